@@ -79,11 +79,13 @@ void CheatTable::empty()
     if (!m_open)
         return;
     m_rows.clear();
+    m_added.clear();
     m_current = 0;
 }
 
 void CheatTable::append(CheatRow row)
 {
+    m_added.push_back(static_cast<std::uint32_t>(m_rows.size()));
     m_rows.push_back(std::move(row));
     m_current = static_cast<int>(m_rows.size()) - 1;
 }
@@ -107,14 +109,21 @@ void CheatTable::sortBy(std::string_view fieldName, bool descending, const QColl
     }
     std::vector<std::size_t> order(m_rows.size());
     std::iota(order.begin(), order.end(), 0);
-    std::stable_sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) { return keys[a] < keys[b]; });
+    std::sort(order.begin(), order.end(), [&](std::size_t a, std::size_t b) {
+        return keys[a] != keys[b] ? keys[a] < keys[b] : m_added[a] < m_added[b];
+    });
     if (descending)
         std::reverse(order.begin(), order.end());
     std::vector<CheatRow> sorted;
+    std::vector<std::uint32_t> added;
     sorted.reserve(m_rows.size());
-    for (std::size_t i : order)
+    added.reserve(m_rows.size());
+    for (std::size_t i : order) {
         sorted.push_back(std::move(m_rows[i]));
+        added.push_back(m_added[i]);
+    }
     m_rows = std::move(sorted);
+    m_added = std::move(added);
     m_current = 0;
 }
 

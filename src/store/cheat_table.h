@@ -46,7 +46,7 @@ public:
 
     // Sorts by a field named without regard to case ("JUEGO", "PLATAFORMA", "ID", "IDJUEGO").
     // Texts by the collator (locale-aware, case significant), numbers by value; equal rows keep
-    // the order they were added in; descending reverses the whole order, ties included.
+    // the order they were added in (not their current order); descending reverses the whole order, ties included.
     // Unknown field names throw DbError.
     void sortBy(std::string_view field, bool descending, const QCollator& collator);
 
@@ -54,6 +54,8 @@ private:
     bool m_open = false;
     std::vector<FieldDef> m_fields;
     std::vector<CheatRow> m_rows;
+    // The position each row was added at: ties keep that order whatever sorts came before.
+    std::vector<std::uint32_t> m_added;
     int m_current = 0;
 };
 

@@ -268,6 +268,13 @@ TEST_F(CheatTableTest, SortByPlatformKeepsTheTableOrderWithinAPlatform)
     EXPECT_EQ(ids(t), (std::vector<std::int64_t>{1, 3, 2, 4}));
     t.sortBy("Plataforma", true, collator);
     EXPECT_EQ(ids(t), (std::vector<std::int64_t>{4, 2, 3, 1}));
+    // Ties follow the order the rows were added in, not the order an earlier sort left.
+    t.sortBy("JUEGO", false, collator);
+    t.sortBy("PLATAFORMA", false, collator);
+    EXPECT_EQ(ids(t), (std::vector<std::int64_t>{1, 3, 2, 4}));
+    t.sortBy("JUEGO", true, collator);
+    t.sortBy("JUEGO", true, collator); // sorting twice gives what sorting once gives
+    EXPECT_EQ(ids(t), (std::vector<std::int64_t>{1, 3, 2, 4}));
 }
 
 TEST_F(CheatTableTest, NumbersSortByValue)
