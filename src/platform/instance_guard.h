@@ -22,7 +22,8 @@ public:
     ~InstanceGuard() override;
 
     // True for the one copy that holds the guard (again true when called twice by it).
-    // A lock left by a copy that died is taken over.
+    // A lock left by a copy that died is taken over. When no lock file can be made at all
+    // the copy runs unguarded (true).
     bool tryAcquire();
     bool isAcquired() const;
 

@@ -70,11 +70,15 @@ bool InstanceGuard::tryAcquire()
     if (m_acquired)
         return true;
     QDir().mkpath(QFileInfo(m_basePath).absolutePath());
-    if (!m_lock->tryLock(0))
-        return false;
-    m_acquired = true;
-    listen();
-    return true;
+    if (m_lock->tryLock(0)) {
+        m_acquired = true;
+        listen();
+        return true;
+    }
+    // Only a copy holding the lock refuses this one; a folder where no lock can be made must
+    // not keep the program from starting.
+    m_acquired = m_lock->error() != QLockFile::LockFailedError;
+    return m_acquired;
 }
 
 void InstanceGuard::listen()

@@ -52,10 +52,16 @@ void SettingsRegistry::write(const QString& name, const QString& value)
     if (!QDir().mkpath(QFileInfo(m_path).absolutePath()))
         throw writeError(name, m_path);
     QSettings settings(m_path, QSettings::IniFormat);
+    const QVariant previous = settings.value(keyOf(name));
     settings.setValue(keyOf(name), value);
     settings.sync();
-    if (settings.status() != QSettings::NoError)
+    if (settings.status() != QSettings::NoError) {
+        // QSettings keeps unsaved changes in a cache shared by the whole process: put back
+        // what the file holds, so that no later read sees a value that was never stored.
+        previous.isValid() ? settings.setValue(keyOf(name), previous) : settings.remove(keyOf(name));
+        settings.sync();
         throw writeError(name, m_path);
+    }
 }
 
 } // namespace quivandra::platform
