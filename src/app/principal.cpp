@@ -1,0 +1,354 @@
+#include "app/principal.h"
+
+#include "app/shutdown.h"
+#include "app/startup_check.h"
+#include "browser/artwork.h"
+#include "browser/list_tab.h"
+#include "platform/folders.h"
+#include "platform/message_boxes.h"
+#include "platform/registry.h"
+#include "platform/shell_opener.h"
+#include "platform/wave_player.h"
+#include "store/tbd.h"
+#include "store/text_codec.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFrame>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QScreen>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QTextBrowser>
+#include <QTimer>
+
+namespace quivandra {
+
+namespace {
+
+QFont tahoma(int pixels, bool bold = false)
+{
+    QFont f(QStringLiteral("Tahoma"));
+    f.setPixelSize(pixels);
+    f.setBold(bold);
+    return f;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font,
+              const QColor& colour = Qt::black)
+{
+    auto* l = new QLabel(text, parent);
+    l->setObjectName(QString::fromLatin1(name));
+    l->setFont(font);
+    l->move(at);
+    l->setAttribute(Qt::WA_TranslucentBackground);
+    QPalette pal = l->palette();
+    pal.setColor(QPalette::WindowText, colour);
+    l->setPalette(pal);
+    l->adjustSize();
+    return l;
+}
+
+QFrame* shape(QWidget* parent, const char* name, const QColor& fill)
+{
+    auto* s = new QFrame(parent);
+    s->setObjectName(QString::fromLatin1(name));
+    s->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid black; }")
+                         .arg(QString::fromLatin1(name), fill.name()));
+    return s;
+}
+
+// Viewers are white, borderless, without history or selection.
+QTextBrowser* htmlViewer(QWidget* parent, const char* name, const QRect& geometry)
+{
+    auto* v = new QTextBrowser(parent);
+    v->setObjectName(QString::fromLatin1(name));
+    v->setGeometry(geometry);
+    v->setFrameShape(QFrame::NoFrame);
+    v->setOpenLinks(false);
+    v->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
+    QPalette pal = v->palette();
+    pal.setColor(QPalette::Base, Qt::white);
+    v->setPalette(pal);
+    return v;
+}
+
+} // namespace
+
+QString mensajeErrorIrrecuperable()
+{
+    return QStringLiteral("Ha ocurrido un error irrecuperable de aplicación") + QChar(13)
+        + QStringLiteral("La reinstalación de la aplicación solucionará el problema.");
+}
+
+QString avisoLegal()
+{
+    return QStringLiteral(
+        "Quivandra no está afiliado a ninguna compañía de videojuegos. Los nombres de juegos y "
+        "plataformas son marcas de sus respectivos dueños. Los trucos se ofrecen tal cual: úsalos "
+        "bajo tu responsabilidad y guarda tu partida antes de probarlos.");
+}
+
+TPrincipal::TPrincipal(TBD& bd, platform::Services services, QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint
+                          | Qt::WindowCloseButtonHint | Qt::CustomizeWindowHint),
+      m_bd(bd), m_services(services)
+{
+    setObjectName(QStringLiteral("Principal"));
+    setWindowTitle(QStringLiteral("Quivandra"));
+    setFont(tahoma(11));
+    // 802 x 589 outside, with the frame and title bar of the window manager around it.
+    setFixedSize(794, 556);
+    setAutoFillBackground(true);
+    QPalette pal = palette();
+    pal.setColor(QPalette::Window, QColor(166, 202, 240));
+    setPalette(pal);
+    reloj = [] { return QDateTime::currentDateTime(); };
+
+    buildHeader();
+    buildPages();
+
+    m_refrescador = new QTimer(this);
+    m_refrescador->setInterval(1000);
+    connect(m_refrescador, &QTimer::timeout, this, &TPrincipal::refrescadorTimer);
+
+    if (const QScreen* screen = QGuiApplication::primaryScreen())
+        move(screen->availableGeometry().center() - rect().center());
+}
+
+void TPrincipal::buildHeader()
+{
+    auto* image2 = new QLabel(this);
+    image2->setObjectName(QStringLiteral("Image2"));
+    image2->setGeometry(202, 0, 626, 89);
+    image2->setPixmap(artwork::header(QSize(626, 89)));
+    image2->setScaledContents(true);
+    auto* image1 = new QLabel(this);
+    image1->setObjectName(QStringLiteral("Image1"));
+    image1->setGeometry(0, 0, 274, 89);
+    image1->setPixmap(artwork::logo(QSize(274, 89)));
+    image1->setScaledContents(true);
+
+    label(this, "Label1", QStringLiteral("Versión"), {201, 52}, tahoma(11, true), Qt::white);
+    label(this, "Label11", QStringLiteral("2.1"), {246, 50}, tahoma(13, true), Qt::white);
+
+    auto* label23 = new QLabel(this);
+    label23->setObjectName(QStringLiteral("Label23"));
+    label23->setGeometry(671, 66, 115, 16);
+    label23->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+    QFont linkFont = tahoma(13);
+    linkFont.setUnderline(true);
+    label23->setFont(linkFont);
+    label23->setText(QString::fromStdString(m_bd.settings().siteHost));
+    QPalette lp = label23->palette();
+    lp.setColor(QPalette::WindowText, QColor(0, 255, 255));
+    label23->setPalette(lp);
+    label23->setCursor(Qt::PointingHandCursor);
+    label23->installEventFilter(this);
+
+    m_publicidad = htmlViewer(this, "publicidad", {321, 5, 468, 60});
+    m_publicidad->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_publicidad->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+}
+
+void TPrincipal::buildPages()
+{
+    m_paginas = new QTabWidget(this);
+    m_paginas->setObjectName(QStringLiteral("paginas"));
+    m_paginas->setGeometry(0, 90, 793, 466);
+    m_paginas->tabBar()->setFont(tahoma(12, true));
+    m_paginas->tabBar()->setExpanding(false);
+    m_paginas->tabBar()->setUsesScrollButtons(false);
+
+    m_tabSheet1 = m_listTab = new ListTab(m_bd, m_values, m_services.player);
+    m_listTab->setObjectName(QStringLiteral("TabSheet1"));
+    m_paginas->addTab(m_listTab, artwork::tabIcon(0), QStringLiteral("Quivandra"));
+
+    m_tabSheet2 = new QWidget;
+    m_tabSheet2->setObjectName(QStringLiteral("TabSheet2"));
+    QFrame* recomendados = shape(m_tabSheet2, "recomendados", m_values.pageColour);
+    recomendados->setGeometry(0, 0, 785, 437);
+    htmlViewer(m_tabSheet2, "recomendadoshtml", {8, 8, 769, 422});
+    m_paginas->addTab(m_tabSheet2, artwork::tabIcon(1), QStringLiteral("Recomendados"));
+
+    m_tabSheet5 = new QWidget;
+    m_tabSheet5->setObjectName(QStringLiteral("TabSheet5"));
+    m_paginas->addTab(m_tabSheet5, artwork::tabIcon(2), QStringLiteral("Truco"));
+
+    m_tabSheet4 = new QWidget;
+    m_tabSheet4->setObjectName(QStringLiteral("TabSheet4"));
+    QFrame* shape2 = shape(m_tabSheet4, "Shape2", QColor(255, 251, 240));
+    shape2->setGeometry(0, 0, 785, 437);
+    label(m_tabSheet4, "Label3", QStringLiteral("Versión del programa:"), {8, 8}, tahoma(11, true));
+    label(m_tabSheet4, "Label4", QStringLiteral("Versión de la base de trucos:"), {8, 24}, tahoma(11, true));
+    label(m_tabSheet4, "Label5", QStringLiteral("Última actualización:"), {8, 40}, tahoma(11, true));
+    label(m_tabSheet4, "Label6", QStringLiteral("-"), {176, 8}, tahoma(11, true), Qt::red);
+    label(m_tabSheet4, "Label7", QStringLiteral("-"), {176, 24}, tahoma(11, true), Qt::red);
+    label(m_tabSheet4, "Label8", QStringLiteral("-"), {176, 40}, tahoma(11, true), Qt::red);
+    m_actualizar = new QPushButton(QStringLiteral("Actualizar ahora"), m_tabSheet4);
+    m_actualizar->setObjectName(QStringLiteral("actualizar"));
+    m_actualizar->setGeometry(604, 8, 171, 49);
+    auto* progreso = new QProgressBar(m_tabSheet4);
+    progreso->setObjectName(QStringLiteral("progreso"));
+    progreso->setGeometry(8, 404, 769, 25);
+    progreso->setRange(0, 100);
+    progreso->setValue(0);
+    m_label13 = new QLabel(m_tabSheet4);
+    m_label13->setObjectName(QStringLiteral("Label13"));
+    m_label13->setGeometry(32, 344, 713, 49);
+    m_label13->setAlignment(Qt::AlignCenter);
+    m_label13->setWordWrap(true);
+    m_label13->setFont(tahoma(12));
+    QPalette lp = m_label13->palette();
+    lp.setColor(QPalette::WindowText, QColor(128, 0, 0));
+    m_label13->setPalette(lp);
+    m_paginas->addTab(m_tabSheet4, artwork::tabIcon(3), QStringLiteral("Actualización"));
+}
+
+QWidget* TPrincipal::tabSheet(int n) const
+{
+    switch (n) {
+    case 1: return m_tabSheet1;
+    case 2: return m_tabSheet2;
+    case 5: return m_tabSheet5;
+    case 4: return m_tabSheet4;
+    default: return nullptr;
+    }
+}
+
+bool TPrincipal::eventFilter(QObject* watched, QEvent* event)
+{
+    if (event->type() == QEvent::MouseButtonRelease && watched->objectName() == QLatin1String("Label23"))
+        Label23Click();
+    return QWidget::eventFilter(watched, event);
+}
+
+void TPrincipal::informarError(const QString& text)
+{
+    m_services.boxes.error(this, QStringLiteral("Quivandra 2.1"), text);
+}
+
+void TPrincipal::ErrorIrrecuperable()
+{
+    m_services.boxes.error(nullptr, QStringLiteral("Quivandra 2.1"), mensajeErrorIrrecuperable());
+}
+
+void TPrincipal::escribirInfoRegistro()
+{
+    if (m_services.informacion.read(QStringLiteral("PRG_ver")).isEmpty())
+        m_services.informacion.write(QStringLiteral("PRG_ver"), QStringLiteral("2.1"));
+}
+
+TPrincipal::Arranque TPrincipal::FormCreate()
+{
+    m_respuestas.clear();
+    try {
+        escribirInfoRegistro();
+    } catch (const std::exception& e) {
+        informarError(QString::fromLocal8Bit(e.what()));
+        return Arranque::Detenido;
+    }
+    m_values.descending = false;
+    m_values.pageColour = QColor(255, 204, 153);
+    // The HTTP client takes these; they are deciphered here and nowhere kept in a file.
+    m_httpUser = fromCp1252(m_bd.desencriptar(m_bd.settings().httpUserCipher));
+    m_httpPassword = fromCp1252(m_bd.desencriptar(m_bd.settings().httpPasswordCipher));
+    m_values.buttons.clear();
+
+    try {
+        m_bd.conectar();
+    } catch (const std::exception&) {
+        ErrorIrrecuperable();
+        return Arranque::Fatal;
+    }
+
+    try {
+        m_values.buttons = readLines(platform::dataFile(QStringLiteral("btns.dat")));
+    } catch (const std::exception&) {
+        m_values.buttons.clear();
+    }
+
+    if (actualizacionPendiente(m_services.informacion.read(QStringLiteral("U_act")), reloj(), localeDateSeparator())
+        && actualizacionInicial) {
+        actualizacionInicial(*this);
+        repaint();
+        QCoreApplication::processEvents();
+    }
+
+    try {
+        m_listTab->cargarValoresBD();
+        m_listTab->ordenarTablaVisible("JUEGO");
+    } catch (const std::exception&) {
+        ErrorIrrecuperable();
+        return Arranque::Fatal;
+    }
+
+    try {
+        m_listTab->completarPlataformas();
+    } catch (const std::exception& e) {
+        informarError(QString::fromLocal8Bit(e.what()));
+        return Arranque::Detenido;
+    }
+
+    m_paginas->setTabVisible(m_paginas->indexOf(m_tabSheet5), false);
+    m_paginas->setCurrentWidget(m_tabSheet1);
+
+    if (cargarPublicidad)
+        cargarPublicidad(*this);
+    m_publicidad->repaint();
+
+    m_services.player.setFile(platform::dataFile(QStringLiteral("dat/intro.wav")));
+    try {
+        m_services.player.play();
+    } catch (...) {
+    }
+    m_services.player.setFile(platform::dataFile(QStringLiteral("dat/s1.wav")));
+
+    m_label13->setText(avisoLegal());
+
+    if (avisoVersion) {
+        try {
+            avisoVersion(*this);
+        } catch (...) {
+        }
+    }
+    return Arranque::Completo;
+}
+
+void TPrincipal::instanciasInstanceCreated()
+{
+    if (isMinimized())
+        showNormal();
+    raise();
+    activateWindow();
+}
+
+void TPrincipal::Label23Click()
+{
+    m_services.shell.open(QString::fromStdString(m_bd.settings().siteHome));
+}
+
+void TPrincipal::refrescadorTimer()
+{
+    QCoreApplication::processEvents();
+}
+
+void TPrincipal::FormClose()
+{
+    borrarImagenesTemporales(platform::dataFile(QStringLiteral("dat")));
+}
+
+void TPrincipal::closeEvent(QCloseEvent* event)
+{
+    // FormCloseQuery: an update running from the update tab keeps the window open.
+    if (!m_actualizar->isEnabled()) {
+        event->ignore();
+        return;
+    }
+    FormClose();
+    event->accept();
+}
+
+} // namespace quivandra

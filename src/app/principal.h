@@ -1,0 +1,99 @@
+#pragma once
+
+#include "browser/program_values.h"
+#include "platform/services.h"
+
+#include <QStringList>
+#include <QWidget>
+
+#include <functional>
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QTextBrowser;
+class QTimer;
+
+namespace quivandra {
+
+class ListTab;
+class TBD;
+
+// The main window: header, banner, the four tabs, and the start-up sequence and shut-down.
+class TPrincipal final : public QWidget {
+    Q_OBJECT
+public:
+    TPrincipal(TBD& bd, platform::Services services, QWidget* parent = nullptr);
+
+    enum class Arranque {
+        Completo,   // every step ran
+        Detenido,   // an unguarded step failed: reported, the window opens with what was prepared
+        Fatal,      // the fatal message was shown: the program ends without showing the window
+    };
+    // The start-up sequence.
+    Arranque FormCreate();
+    void ErrorIrrecuperable();
+    // The application's default error report: a message box with the error's text.
+    void informarError(const QString& text);
+
+    void escribirInfoRegistro();
+    void instanciasInstanceCreated();
+    void Label23Click();
+    void refrescadorTimer();
+    // Deletes every file of the data folder's "dat" except the four installed ones.
+    void FormClose();
+
+    // Joins for the update, banner and version-notice steps of the start-up sequence.
+    std::function<void(TPrincipal&)> actualizacionInicial;
+    std::function<void(TPrincipal&)> cargarPublicidad;
+    std::function<void(TPrincipal&)> avisoVersion;
+    // The clock of the start-up update test (tests set their own instant).
+    std::function<QDateTime()> reloj;
+
+    ProgramValues& valores() { return m_values; }
+    TBD& bd() { return m_bd; }
+    const platform::Services& services() const { return m_services; }
+    ListTab* listTab() const { return m_listTab; }
+    QTabWidget* paginas() const { return m_paginas; }
+    QWidget* tabSheet(int n) const;
+    QPushButton* actualizar() const { return m_actualizar; }
+    QTextBrowser* publicidad() const { return m_publicidad; }
+    QLabel* label13() const { return m_label13; }
+    // The replies of the update server (start-up steps 14 and 17).
+    QStringList& respuestas() { return m_respuestas; }
+    QString httpUser() const { return m_httpUser; }
+    QString httpPassword() const { return m_httpPassword; }
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildHeader();
+    void buildPages();
+
+    TBD& m_bd;
+    platform::Services m_services;
+    ProgramValues m_values;
+    QStringList m_respuestas;
+    QString m_httpUser;
+    QString m_httpPassword;
+
+    QTabWidget* m_paginas = nullptr;
+    ListTab* m_listTab = nullptr;
+    QWidget* m_tabSheet1 = nullptr;
+    QWidget* m_tabSheet2 = nullptr;
+    QWidget* m_tabSheet5 = nullptr;
+    QWidget* m_tabSheet4 = nullptr;
+    QPushButton* m_actualizar = nullptr;
+    QTextBrowser* m_publicidad = nullptr;
+    QLabel* m_label13 = nullptr;
+    QTimer* m_refrescador = nullptr;
+};
+
+// The text of the fatal error message.
+QString mensajeErrorIrrecuperable();
+// The legal notice of the update tab.
+QString avisoLegal();
+
+} // namespace quivandra
