@@ -21,6 +21,12 @@ constexpr std::array<unsigned char, 256> makeDecodeTable()
 }
 constexpr auto kDecode = makeDecodeTable();
 
+// Nettle's generic modes take a cipher function over an untyped context.
+void blowfishBlock(const void* ctx, std::size_t length, uint8_t* dst, const uint8_t* src)
+{
+    blowfish_encrypt(static_cast<const blowfish_ctx*>(ctx), length, dst, src);
+}
+
 } // namespace
 
 std::string base64Encode(std::string_view bytes)
@@ -89,7 +95,7 @@ void TextCipher::encryptBytes(const unsigned char* src, unsigned char* dst, std:
 {
     uint8_t iv[BLOWFISH_BLOCK_SIZE];
     std::memcpy(iv, m_iv, sizeof iv); // cfb8 moves the register along: each call gets its own
-    cfb8_encrypt(&m_key, reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), BLOWFISH_BLOCK_SIZE,
+    cfb8_encrypt(&m_key, blowfishBlock, BLOWFISH_BLOCK_SIZE,
                  iv, length, dst, src);
 }
 
@@ -97,7 +103,7 @@ void TextCipher::decryptBytes(const unsigned char* src, unsigned char* dst, std:
 {
     uint8_t iv[BLOWFISH_BLOCK_SIZE];
     std::memcpy(iv, m_iv, sizeof iv);
-    cfb8_decrypt(&m_key, reinterpret_cast<nettle_cipher_func*>(blowfish_encrypt), BLOWFISH_BLOCK_SIZE,
+    cfb8_decrypt(&m_key, blowfishBlock, BLOWFISH_BLOCK_SIZE,
                  iv, length, dst, src);
 }
 

@@ -14,7 +14,7 @@ namespace {
 const std::array<unsigned char, 256>& upperTable()
 {
     static const std::array<unsigned char, 256> table = [] {
-        std::array<unsigned char, 256> t{};
+        std::array<unsigned char, 256> t {};
         for (unsigned c = 0; c < 256; ++c)
             t[c] = upperCp1252(static_cast<unsigned char>(c));
         return t;
@@ -127,8 +127,8 @@ std::string reducePictureTags(std::string_view text)
     return reducer.text();
 }
 
-std::string applyAll(std::string text,
-                     std::initializer_list<std::pair<std::string_view, std::string_view>> steps)
+std::string applyAll(
+    std::string text, std::initializer_list<std::pair<std::string_view, std::string_view>> steps)
 {
     for (const auto& [pattern, replacement] : steps)
         text = replaceAllNoCase(text, pattern, replacement);
@@ -137,8 +137,7 @@ std::string applyAll(std::string text,
 
 } // namespace
 
-std::string replaceAllNoCase(std::string_view text, std::string_view pattern,
-                             std::string_view replacement)
+std::string replaceAllNoCase(std::string_view text, std::string_view pattern, std::string_view replacement)
 {
     if (pattern.empty() || pattern.size() > text.size())
         return std::string(text);
@@ -160,8 +159,7 @@ std::string replaceAllNoCase(std::string_view text, std::string_view pattern,
         }
         std::size_t k = 1;
         while (k < pattern.size()
-               && upper[static_cast<unsigned char>(text[i + k])]
-                   == static_cast<unsigned char>(upperPattern[k]))
+            && upper[static_cast<unsigned char>(text[i + k])] == static_cast<unsigned char>(upperPattern[k]))
             ++k;
         if (k < pattern.size()) {
             ++i;
@@ -178,18 +176,19 @@ std::string replaceAllNoCase(std::string_view text, std::string_view pattern,
 
 std::string convertirTextoTruco(std::string_view serverText)
 {
-    return applyAll(reducePictureTags(serverText), {
-                                                       {"&lt;", "<"},
-                                                       {"&gt;", ">"},
-                                                       {"<b>", "<1>"},
-                                                       {"</b>", "</1>"},
-                                                       {"</font>", ""},
-                                                       {"<font color=\"#000000\">", ""},
-                                                   });
+    return applyAll(reducePictureTags(serverText),
+        {
+            { "&lt;", "<" },
+            { "&gt;", ">" },
+            { "<b>", "<1>" },
+            { "</b>", "</1>" },
+            { "</font>", "" },
+            { "<font color=\"#000000\">", "" },
+        });
 }
 
 std::string convertirMarkupAHtml(std::string_view markup, const std::vector<std::string>& buttonList,
-                                 std::string_view commonAppDataFolder, char separator)
+    std::string_view commonAppDataFolder, char separator)
 {
     // "file:///C:\ProgramData..." on Windows; a folder that starts at the root ("/var/lib") already
     // brings the third slash of the address.
@@ -206,18 +205,19 @@ std::string convertirMarkupAHtml(std::string_view markup, const std::vector<std:
     std::string text(markup);
     for (const std::string& name : buttonList) {
         const std::string tag = "<" + name + ">";
-        const std::string picture =
-            "<img src=\"" + folderAddress + name + ".gif\" height=\"15\" align=\"baseline\">";
+        std::string picture = "<img src=\"";
+        picture.append(folderAddress).append(name).append(".gif\" height=\"15\" align=\"baseline\">");
         text = replaceAllNoCase(text, tag, picture);
     }
-    return applyAll(std::move(text), {
-                                         {"<1>", "<font color=\"#FF0000\"><b>"},
-                                         {"</1>", "</b></font>"},
-                                         {"<2>", "<b>"},
-                                         {"</2>", "</b>"},
-                                         {"<3>", "<b>"},
-                                         {"</3>", "</b>"},
-                                     });
+    return applyAll(std::move(text),
+        {
+            { "<1>", "<font color=\"#FF0000\"><b>" },
+            { "</1>", "</b></font>" },
+            { "<2>", "<b>" },
+            { "</2>", "</b>" },
+            { "<3>", "<b>" },
+            { "</3>", "</b>" },
+        });
 }
 
 } // namespace quivandra
