@@ -2,17 +2,19 @@
 
 namespace quivandra {
 
-const std::string& NameCache::plain(const std::string& cipherText)
+const std::string& NameCache::plain(std::string_view cipherText)
 {
     auto it = m_names.find(cipherText);
     if (it == m_names.end())
-        it = m_names.emplace(cipherText, m_bd.desencriptar(cipherText)).first;
+        it = m_names.emplace(std::string(cipherText), m_bd.desencriptar(cipherText)).first;
     return it->second;
 }
 
 void cargarTrucos(TBD& bd, NameCache& names)
 {
+    const std::size_t previous = bd.trucos.size();
     bd.trucos.empty();
+    bd.trucos.reserve(previous);
     Query& q = bd.consulta;
     q.setSql(kMainListQuery);
     q.open();
@@ -22,7 +24,7 @@ void cargarTrucos(TBD& bd, NameCache& names)
     const int juego = q.fieldIndex("Juego");
     const int idJuego = q.fieldIndex("IDjuego");
     for (; !q.eof(); q.next())
-        bd.trucos.append(CheatRow{q.integer(id), names.plain(q.text(plataforma)), names.plain(q.text(juego)),
+        bd.trucos.append(CheatRow{q.integer(id), names.plain(q.textView(plataforma)), names.plain(q.textView(juego)),
                                   q.integer(idJuego)});
     q.close();
     bd.trucos.first();

@@ -13,11 +13,15 @@ namespace quivandra {
 class NameCache final {
 public:
     explicit NameCache(const TBD& bd) : m_bd(bd) {}
-    const std::string& plain(const std::string& cipherText);
+    const std::string& plain(std::string_view cipherText);
 
 private:
+    struct Hash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    };
     const TBD& m_bd;
-    std::unordered_map<std::string, std::string> m_names;
+    std::unordered_map<std::string, std::string, Hash, std::equal_to<>> m_names;
 };
 
 // Empties bd.trucos and fills it from the main list query, names deciphered, in the order the

@@ -484,6 +484,32 @@ void Query::execute()
     }
 }
 
+void Query::executeMany(const std::vector<std::vector<DbValue>>& rows)
+{
+    close();
+    IAttachment* att = attachmentOf(m_connection);
+    Ref<ITransaction> tra;
+    try {
+        Status st;
+        tra = Ref<ITransaction>(startTransaction(att, true));
+        Ref<IStatement> stmt(att->prepare(&st, tra.p, 0, m_sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
+        for (const auto& params : rows) {
+            InputMessage in = buildInput(att, tra.p, stmt.p, params);
+            stmt->execute(&st, tra.p, in.meta.p, in.buffer.empty() ? nullptr : in.buffer.data(), nullptr, nullptr);
+        }
+        stmt.reset();
+        tra->commit(&st);
+        tra.take();
+    } catch (const FbException& e) {
+        const std::string message = describe(e.getStatus());
+        rollbackQuietly(tra);
+        throw DbError(message);
+    } catch (...) {
+        rollbackQuietly(tra);
+        throw;
+    }
+}
+
 int Query::fieldIndex(std::string_view name) const
 {
     for (std::size_t i = 0; i < m_fields.size(); ++i)
@@ -500,6 +526,23 @@ bool Query::isNull(int field) const
     short flag;
     std::memcpy(&flag, m_cursor->row.data() + c.nullOffset, sizeof flag);
     return flag != 0;
+}
+
+std::string_view Query::textView(int field) const
+{
+    if (isNull(field))
+        return {};
+    const auto& c = m_cursor->columns[static_cast<std::size_t>(field)];
+    const unsigned char* data = m_cursor->row.data() + c.offset;
+    if (c.type == SQL_VARYING) {
+        std::uint16_t len;
+        std::memcpy(&len, data, sizeof len);
+        return {reinterpret_cast<const char*>(data + sizeof len), len};
+    }
+    if (c.type == SQL_TEXT)
+        return {reinterpret_cast<const char*>(data), c.length};
+    m_viewBuffer = text(field);
+    return m_viewBuffer;
 }
 
 std::string Query::text(int field) const

@@ -77,6 +77,9 @@ public:
 
     // Runs a writing statement and commits it.
     void execute();
+    // Runs the statement once per set of parameters in one transaction, committed at the end
+    // (or rolled back entirely). For tools that lay down many rows at once.
+    void executeMany(const std::vector<std::vector<DbValue>>& rows);
 
     const std::vector<FieldDef>& fields() const { return m_fields; }
     // Field index by name, without regard to case; throws DbError when absent.
@@ -84,6 +87,9 @@ public:
     // Texts as bytes (NULL gives ""); integers in decimal when read as text.
     std::string text(int field) const;
     std::string text(std::string_view name) const { return text(fieldIndex(name)); }
+    // The text of a character column, without a copy; valid until the next row. Other column
+    // kinds fall back on text(), kept in a buffer of the query's own.
+    std::string_view textView(int field) const;
     std::int64_t integer(int field) const;
     std::int64_t integer(std::string_view name) const { return integer(fieldIndex(name)); }
     bool isNull(int field) const;
@@ -96,6 +102,7 @@ private:
     std::vector<FieldDef> m_fields;
     std::unique_ptr<Cursor> m_cursor;
     bool m_eof = true;
+    mutable std::string m_viewBuffer;
 };
 
 } // namespace quivandra

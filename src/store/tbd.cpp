@@ -1,5 +1,6 @@
 #include "store/tbd.h"
 
+#include "platform/downloads.h"
 #include "platform/folders.h"
 
 namespace quivandra {
@@ -46,6 +47,11 @@ bool TBD::existeTruco(std::string_view juego, std::string_view plataforma)
     const bool found = !consulta.eof();
     consulta.setSql(previous);
     return found;
+}
+
+void TBD::DownloadURL_NOCache(const QString& url, const QString& fileName) const
+{
+    platform::Downloader().downloadNoCache(url, fileName);
 }
 
 } // namespace quivandra

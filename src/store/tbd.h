@@ -5,6 +5,8 @@
 #include "store/firebird.h"
 #include "store/settings.h"
 
+#include <QString>
+
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,6 +42,11 @@ public:
     // Whether a cheat exists for the game and platform numbers (decimal texts, bound as parameters).
     // The query's previous SQL text is put back afterwards.
     bool existeTruco(std::string_view juego, std::string_view plataforma);
+
+    // Downloads the address into the file past every cache, whatever the answer's status.
+    // An address that cannot be opened leaves the file as it was; a file that cannot be saved
+    // throws std::runtime_error.
+    void DownloadURL_NOCache(const QString& url, const QString& fileName) const;
 
     Connection basedatos;
     Query consulta{basedatos};

@@ -1,5 +1,6 @@
 // quivandra-admin: lays down the data folder with the sample collection, writes the program's
 // pictures and sounds, and enciphers or deciphers texts with the program's key.
+#include "admin/generator.h"
 #include "admin/installer.h"
 #include "store/cipher.h"
 #include "store/settings.h"
@@ -7,7 +8,9 @@
 #include <QDir>
 #include <QGuiApplication>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <exception>
 #include <memory>
 #include <string>
@@ -26,6 +29,8 @@ constexpr int kUsageExit = 2;
 const char* const kUsage = "uso: quivandra-admin install [--force] [--catalog CARPETA]\n"
                            "     quivandra-admin assets CARPETA [--catalog CARPETA]   (dibujos y sonidos en "
                            "CARPETA/dat y CARPETA/btns)\n"
+                           "     quivandra-admin generate [--cheats N] [--seed S] ARCHIVO   (colección sintética "
+                           "para medir)\n"
                            "     quivandra-admin encipher   < texto > cifrado\n"
                            "     quivandra-admin decipher   < cifrado > texto\n";
 
@@ -84,7 +89,20 @@ struct Arguments {
     QString catalog = QStringLiteral(QUIVANDRA_DEFAULT_CATALOG);
     bool force = false;
     bool catalogGiven = false;
+    admin::GenerateOptions generate;
+    bool generateGiven = false;
 };
+
+bool parseNumber(const char* text, long long low, long long high, long long& out)
+{
+    char* end = nullptr;
+    errno = 0;
+    const long long value = std::strtoll(text, &end, 10);
+    if (errno != 0 || end == text || *end != '\0' || value < low || value > high)
+        return false;
+    out = value;
+    return true;
+}
 
 bool parse(int argc, char** argv, Arguments& out)
 {
@@ -98,12 +116,25 @@ bool parse(int argc, char** argv, Arguments& out)
         } else if (arg == "--catalog" && i + 1 < argc) {
             out.catalog = QFile::decodeName(argv[++i]);
             out.catalogGiven = true;
+        } else if ((arg == "--cheats" || arg == "--seed") && i + 1 < argc) {
+            long long value = 0;
+            if (!parseNumber(argv[++i], 0, arg == "--cheats" ? 2000000 : 4294967295LL, value))
+                return false;
+            if (arg == "--cheats")
+                out.generate.cheats = static_cast<int>(value);
+            else
+                out.generate.seed = static_cast<std::uint32_t>(value);
+            out.generateGiven = true;
         } else if (arg.starts_with("-")) {
             return false;
         } else {
             out.positional.push_back(QFile::decodeName(argv[i]));
         }
     }
+    if (out.command == "generate")
+        return out.positional.size() == 1 && !out.force && !out.catalogGiven;
+    if (out.generateGiven)
+        return false;
     if (out.command == "install")
         return out.positional.empty();
     if (out.command == "assets")
@@ -127,6 +158,8 @@ int main(int argc, char** argv)
             writeStdout(TextCipher(settings.keyText).encriptarCadena(readAllStdin()) + "\n");
         } else if (args.command == "decipher") {
             writeStdout(TextCipher(settings.keyText).desencriptar(trimmed(readAllStdin())));
+        } else if (args.command == "generate") {
+            admin::generateCollection(args.positional.front(), settings, args.generate);
         } else if (args.command == "assets") {
             auto app = guiApplication(argc, argv);
             const catalog::Catalog catalog = catalog::readCatalog(args.catalog);
