@@ -5,23 +5,6 @@
 
 namespace quivandra {
 
-std::vector<std::string> Explotar(std::string_view separator, std::string_view text)
-{
-    std::vector<std::string> pieces;
-    if (separator.empty()) // callers always pass a fixed separator; never loop on an empty one
-        return {std::string(text)};
-    std::size_t at = 0;
-    for (;;) {
-        const std::size_t found = text.find(separator, at);
-        if (found == std::string_view::npos) {
-            pieces.emplace_back(text.substr(at));
-            return pieces;
-        }
-        pieces.emplace_back(text.substr(at, found - at));
-        at = found + separator.size();
-    }
-}
-
 TBD::TBD(Settings settings) : m_settings(std::move(settings)), m_encriptar(m_settings.keyText)
 {
     consulta.setSql(kMainListQuery);

@@ -2,6 +2,7 @@
 
 #include "store/cheat_table.h"
 #include "store/cipher.h"
+#include "store/explotar.h"
 #include "store/firebird.h"
 #include "store/settings.h"
 
@@ -20,8 +21,6 @@ inline constexpr const char* kPlatformQuery = "SELECT ID,NOMBRE FROM PLATAFORMA"
 inline constexpr const char* kCheatTextQuery = "SELECT TEXTO FROM TRUCO WHERE (ID = ID_TRUCO)";
 inline constexpr const char* kDatabaseFileName = "jtusrapp.dll";
 
-// Splits `text` at every `separator`; a text ending in the separator gives a last, empty piece.
-std::vector<std::string> Explotar(std::string_view separator, std::string_view text);
 
 // The data module: the cipher, the connection, the one query and the two in-memory tables.
 class TBD final {

@@ -36,7 +36,8 @@ INSTANTIATE_TEST_SUITE_P(
                       ExplotarCase{";", ";a", {"", "a"}}, ExplotarCase{";", "a;;b", {"a", "", "b"}},
                       ExplotarCase{"-@F_CAMPO@-", "1-@F_CAMPO@-Doom-@F_CAMPO@-", {"1", "Doom", ""}},
                       // the end of the text and the appended separator overlap
-                      ExplotarCase{"-@F_CAMPO@-", "x-@F_CAMPO@", {"x-@F_CAMPO@"}},
+                      ExplotarCase{"-@F_CAMPO@-", "x-@F_CAMPO@", {"x", ""}},
+                      ExplotarCase{"aa", "baa", {"b", ""}}, ExplotarCase{"aa", "ba", {"b", ""}},
                       ExplotarCase{"ab", "aab", {"a", ""}},
                       ExplotarCase{"-@F_REGISTRO@-", "\r\n1-@F_REGISTRO@-\r\n", {"\r\n1", "\r\n"}}),
     [](const auto& info) { return "case" + std::to_string(info.index); });

@@ -70,7 +70,7 @@ bool Downloader::downloadUrlToFile(const QString& url, const QString& path) cons
     if (!handle)
         return false;
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         return false;
     curl_easy_setopt(handle.get(), CURLOPT_WRITEFUNCTION, writeToFile);
     curl_easy_setopt(handle.get(), CURLOPT_WRITEDATA, &file);
@@ -105,7 +105,7 @@ void Downloader::downloadNoCache(const QString& url, const QString& path) const
         return;
 
     QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly) || file.write(body) != body.size() || !file.commit())
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered) || file.write(body) != body.size() || !file.commit())
         throw std::runtime_error(QStringLiteral("No se pudo guardar el archivo %1: %2")
                                      .arg(QDir::toNativeSeparators(path), file.errorString())
                                      .toStdString());

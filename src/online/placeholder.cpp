@@ -1,1 +1,0 @@
-// This library grows with its features.
