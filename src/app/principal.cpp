@@ -11,6 +11,8 @@
 #include "platform/wave_player.h"
 #include "store/tbd.h"
 #include "store/text_codec.h"
+#include "viewer/cheat_tab.h"
+#include "viewer/html_viewer.h"
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -21,7 +23,6 @@
 #include <QScreen>
 #include <QTabBar>
 #include <QTabWidget>
-#include <QTextBrowser>
 #include <QTimer>
 
 namespace quivandra {
@@ -60,18 +61,11 @@ QFrame* shape(QWidget* parent, const char* name, const QColor& fill)
     return s;
 }
 
-// Viewers are white, borderless, without history or selection.
-QTextBrowser* htmlViewer(QWidget* parent, const char* name, const QRect& geometry)
+HtmlViewer* htmlViewer(QWidget* parent, const char* name, const QRect& geometry)
 {
-    auto* v = new QTextBrowser(parent);
+    auto* v = new HtmlViewer(parent);
     v->setObjectName(QString::fromLatin1(name));
     v->setGeometry(geometry);
-    v->setFrameShape(QFrame::NoFrame);
-    v->setOpenLinks(false);
-    v->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
-    QPalette pal = v->palette();
-    pal.setColor(QPalette::Base, Qt::white);
-    v->setPalette(pal);
     return v;
 }
 
@@ -170,12 +164,29 @@ void TPrincipal::buildPages()
     m_tabSheet2->setObjectName(QStringLiteral("TabSheet2"));
     QFrame* recomendados = shape(m_tabSheet2, "recomendados", m_values.pageColour);
     recomendados->setGeometry(0, 0, 785, 437);
-    htmlViewer(m_tabSheet2, "recomendadoshtml", {8, 8, 769, 422});
+    m_recomendadoshtml = htmlViewer(m_tabSheet2, "recomendadoshtml", {8, 8, 769, 422});
     m_paginas->addTab(m_tabSheet2, artwork::tabIcon(1), QStringLiteral("Recomendados"));
 
-    m_tabSheet5 = new QWidget;
+    m_tabSheet5 = m_cheatTab = new CheatTab(m_bd, m_values, m_services.player, m_services.shell, *m_paginas,
+                                            *m_listTab, [this](const QString& text) { informarError(text); });
     m_tabSheet5->setObjectName(QStringLiteral("TabSheet5"));
     m_paginas->addTab(m_tabSheet5, artwork::tabIcon(2), QStringLiteral("Truco"));
+    // The grid's events cannot take an error: it goes to the default error report.
+    const auto reported = [this](const std::function<void()>& handler) {
+        try {
+            handler();
+        } catch (const std::exception& e) {
+            informarError(QString::fromLocal8Bit(e.what()));
+        }
+    };
+    connect(m_listTab, &ListTab::trucosDblClick, m_cheatTab,
+            [this, reported] { reported([this] { m_cheatTab->trucosDblClick(); }); });
+    connect(m_listTab, &ListTab::trucosKeyUp, m_cheatTab, [this, reported](int key, Qt::KeyboardModifiers modifiers) {
+        reported([&] { m_cheatTab->trucosKeyUp(key, modifiers); });
+    });
+    // One link handler for all three viewers.
+    connect(m_recomendadoshtml, &HtmlViewer::linkClicked, m_cheatTab, &CheatTab::trucoHotSpotClick);
+    connect(m_publicidad, &HtmlViewer::linkClicked, m_cheatTab, &CheatTab::trucoHotSpotClick);
 
     m_tabSheet4 = new QWidget;
     m_tabSheet4->setObjectName(QStringLiteral("TabSheet4"));

@@ -11,11 +11,12 @@
 class QLabel;
 class QPushButton;
 class QTabWidget;
-class QTextBrowser;
 class QTimer;
 
 namespace quivandra {
 
+class CheatTab;
+class HtmlViewer;
 class ListTab;
 class TBD;
 
@@ -57,7 +58,9 @@ public:
     QTabWidget* paginas() const { return m_paginas; }
     QWidget* tabSheet(int n) const;
     QPushButton* actualizar() const { return m_actualizar; }
-    QTextBrowser* publicidad() const { return m_publicidad; }
+    CheatTab* cheatTab() const { return m_cheatTab; }
+    HtmlViewer* publicidad() const { return m_publicidad; }
+    HtmlViewer* recomendadoshtml() const { return m_recomendadoshtml; }
     QLabel* label13() const { return m_label13; }
     // The replies of the update server (start-up steps 14 and 17).
     QStringList& respuestas() { return m_respuestas; }
@@ -86,7 +89,9 @@ private:
     QWidget* m_tabSheet5 = nullptr;
     QWidget* m_tabSheet4 = nullptr;
     QPushButton* m_actualizar = nullptr;
-    QTextBrowser* m_publicidad = nullptr;
+    CheatTab* m_cheatTab = nullptr;
+    HtmlViewer* m_publicidad = nullptr;
+    HtmlViewer* m_recomendadoshtml = nullptr;
     QLabel* m_label13 = nullptr;
     QTimer* m_refrescador = nullptr;
 };

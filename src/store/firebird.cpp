@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <type_traits>
+#include <unordered_map>
 #include <utility>
 
 using namespace Firebird;
@@ -18,6 +19,9 @@ namespace fb {
 
 struct Handles {
     IAttachment* attachment = nullptr;
+    // Statements prepared on this attachment, by SQL text: the update asks the same few
+    // questions thousands of times, and preparing costs as much as running.
+    std::unordered_map<std::string, IStatement*> statements;
 };
 
 } // namespace fb
@@ -234,6 +238,23 @@ InputMessage buildInput(IAttachment* att, ITransaction* tra, IStatement* stmt, c
     return msg;
 }
 
+// The prepared statement for `sql`, from the connection's cache or prepared now. The cache owns it.
+IStatement* preparedStatement(fb::Handles& h, ITransaction* tra, const std::string& sql)
+{
+    if (auto it = h.statements.find(sql); it != h.statements.end())
+        return it->second;
+    Status st;
+    IStatement* stmt = h.attachment->prepare(&st, tra, 0, sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA);
+    constexpr std::size_t kMaxCached = 64;
+    if (h.statements.size() >= kMaxCached) { // texts built per call would otherwise pile up
+        for (auto& [text, cached] : h.statements)
+            cached->release();
+        h.statements.clear();
+    }
+    h.statements.emplace(sql, stmt);
+    return stmt;
+}
+
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -274,6 +295,9 @@ void Connection::close() noexcept
 {
     if (!m_h || !m_h->attachment)
         return;
+    for (auto& [text, stmt] : m_h->statements)
+        stmt->release();
+    m_h->statements.clear();
     try {
         Status st;
         m_h->attachment->detach(&st);
@@ -332,7 +356,7 @@ void Connection::createDatabase(const std::string& path, const std::string& user
 struct Query::Cursor {
     IAttachment* attachment = nullptr;
     Ref<ITransaction> transaction;
-    Ref<IStatement> statement;
+    IStatement* statement = nullptr; // borrowed from the connection's cache
     Ref<IMessageMetadata> outMeta;
     Ref<IResultSet> resultSet;
     std::vector<unsigned char> row;
@@ -354,14 +378,12 @@ struct Query::Cursor {
                 resultSet->close(&st);
                 resultSet.take();
             }
-            statement.reset();
             if (transaction) {
                 transaction->commit(&st);
                 transaction.take();
             }
         } catch (const FbException&) {
             resultSet.reset();
-            statement.reset();
             rollbackQuietly(transaction);
         }
     }
@@ -414,9 +436,8 @@ void Query::open()
     guarded([&] {
         Status st;
         cursor->transaction = Ref<ITransaction>(startTransaction(att, false));
-        cursor->statement = Ref<IStatement>(att->prepare(&st, cursor->transaction.p, 0, m_sql.c_str(), kDialect,
-                                                         IStatement::PREPARE_PREFETCH_METADATA));
-        InputMessage in = buildInput(att, cursor->transaction.p, cursor->statement.p, m_params);
+        cursor->statement = preparedStatement(m_connection.handles(), cursor->transaction.p, m_sql);
+        InputMessage in = buildInput(att, cursor->transaction.p, cursor->statement, m_params);
         cursor->outMeta = Ref<IMessageMetadata>(cursor->statement->getOutputMetadata(&st));
         const unsigned count = cursor->outMeta->getCount(&st);
         std::vector<FieldDef> fields;
@@ -468,10 +489,9 @@ void Query::execute()
     try {
         Status st;
         tra = Ref<ITransaction>(startTransaction(att, true));
-        Ref<IStatement> stmt(att->prepare(&st, tra.p, 0, m_sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
-        InputMessage in = buildInput(att, tra.p, stmt.p, m_params);
+        IStatement* stmt = preparedStatement(m_connection.handles(), tra.p, m_sql);
+        InputMessage in = buildInput(att, tra.p, stmt, m_params);
         stmt->execute(&st, tra.p, in.meta.p, in.buffer.empty() ? nullptr : in.buffer.data(), nullptr, nullptr);
-        stmt.reset();
         tra->commit(&st);
         tra.take();
     } catch (const FbException& e) {
@@ -492,12 +512,11 @@ void Query::executeMany(const std::vector<std::vector<DbValue>>& rows)
     try {
         Status st;
         tra = Ref<ITransaction>(startTransaction(att, true));
-        Ref<IStatement> stmt(att->prepare(&st, tra.p, 0, m_sql.c_str(), kDialect, IStatement::PREPARE_PREFETCH_METADATA));
+        IStatement* stmt = preparedStatement(m_connection.handles(), tra.p, m_sql);
         for (const auto& params : rows) {
-            InputMessage in = buildInput(att, tra.p, stmt.p, params);
+            InputMessage in = buildInput(att, tra.p, stmt, params);
             stmt->execute(&st, tra.p, in.meta.p, in.buffer.empty() ? nullptr : in.buffer.data(), nullptr, nullptr);
         }
-        stmt.reset();
         tra->commit(&st);
         tra.take();
     } catch (const FbException& e) {
