@@ -2,6 +2,7 @@
 
 #include "app/shutdown.h"
 #include "app/startup_check.h"
+#include "online/date_stamps.h"
 #include "browser/artwork.h"
 #include "browser/list_tab.h"
 #include "platform/folders.h"
@@ -136,6 +137,10 @@ void TPrincipal::buildHeader()
     linkFont.setUnderline(true);
     label23->setFont(linkFont);
     label23->setText(QString::fromStdString(m_bd.settings().siteHost));
+    // A host name wider than the designed box grows to the left, keeping its right edge.
+    const int textWidth = label23->fontMetrics().horizontalAdvance(label23->text()) + 2;
+    if (textWidth > label23->width())
+        label23->setGeometry(label23->geometry().right() + 1 - textWidth, 66, textWidth, 16);
     QPalette lp = label23->palette();
     lp.setColor(QPalette::WindowText, QColor(0, 255, 255));
     label23->setPalette(lp);
@@ -281,7 +286,7 @@ TPrincipal::Arranque TPrincipal::FormCreate()
         m_values.buttons.clear();
     }
 
-    if (actualizacionPendiente(m_services.informacion.read(QStringLiteral("U_act")), reloj(), localeDateSeparator())
+    if (actualizacionPendiente(m_services.informacion.read(QStringLiteral("U_act")), reloj(), systemDateSeparator())
         && actualizacionInicial) {
         actualizacionInicial(*this);
         repaint();

@@ -1,18 +1,8 @@
 #include "app/startup_check.h"
 
-#include <QLocale>
 #include <QRegularExpression>
 
 namespace quivandra {
-
-QChar localeDateSeparator()
-{
-    const QString format = QLocale().dateFormat(QLocale::ShortFormat);
-    for (QChar c : format)
-        if (!c.isLetter() && !c.isSpace())
-            return c;
-    return QLatin1Char('/');
-}
 
 bool actualizacionPendiente(const QString& uAct, const QDateTime& now, QChar separator)
 {

@@ -6,9 +6,6 @@
 
 namespace quivandra {
 
-// The date separator of the user's regional settings ("/" for most, "." or "-" for some).
-QChar localeDateSeparator();
-
 // Whether the start-up update is due, from the registry's U_act and the clock: empty, "Nunca"
 // or a value that is not a date "dd/mm/yyyy" (written with `separator`) asks for one; a date
 // asks for one once the third day after it has begun.
