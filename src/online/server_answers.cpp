@@ -1,6 +1,6 @@
 #include "online/server_answers.h"
 
-#include "store/tbd.h"
+#include "store/explotar.h"
 
 #include <cstring>
 #include <limits>
