@@ -2,11 +2,13 @@
 // pictures and sounds, and enciphers or deciphers texts with the program's key.
 #include "admin/generator.h"
 #include "admin/installer.h"
+#include "browser/artwork.h"
 #include "store/cipher.h"
 #include "store/settings.h"
 
 #include <QDir>
 #include <QGuiApplication>
+#include <QPixmap>
 
 #include <cerrno>
 #include <cstdio>
@@ -31,6 +33,7 @@ const char* const kUsage = "uso: quivandra-admin install [--force] [--catalog CA
                            "CARPETA/dat y CARPETA/btns)\n"
                            "     quivandra-admin generate [--cheats N] [--seed S] ARCHIVO   (colección sintética "
                            "para medir)\n"
+                           "     quivandra-admin icon ARCHIVO.png\n"
                            "     quivandra-admin encipher   < texto > cifrado\n"
                            "     quivandra-admin decipher   < cifrado > texto\n";
 
@@ -139,6 +142,8 @@ bool parse(int argc, char** argv, Arguments& out)
         return out.positional.empty();
     if (out.command == "assets")
         return out.positional.size() == 1 && !out.force;
+    if (out.command == "icon")
+        return out.positional.size() == 1 && !out.force && !out.catalogGiven;
     if (out.command == "encipher" || out.command == "decipher")
         return out.positional.empty() && !out.force && !out.catalogGiven;
     return false;
@@ -160,6 +165,11 @@ int main(int argc, char** argv)
             writeStdout(TextCipher(settings.keyText).desencriptar(trimmed(readAllStdin())));
         } else if (args.command == "generate") {
             admin::generateCollection(args.positional.front(), settings, args.generate);
+        } else if (args.command == "icon") {
+            auto app = guiApplication(argc, argv);
+            const QPixmap icon = artwork::logo(QSize(64, 64)).copy(0, 0, 64, 64);
+            if (!icon.save(args.positional.front(), "PNG"))
+                throw admin::AdminError("no se puede escribir " + args.positional.front().toStdString());
         } else if (args.command == "assets") {
             auto app = guiApplication(argc, argv);
             const catalog::Catalog catalog = catalog::readCatalog(args.catalog);
