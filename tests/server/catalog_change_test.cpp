@@ -57,7 +57,7 @@ TEST_F(CatalogChangeTest, AFaultyEditKeepsTheLastGoodCatalogAndIsReportedOnce)
         "10-@F_CAMPO@-D\xE9"
         "cimo-@F_REGISTRO@-\r\n");
     EXPECT_EQ(count("catálogo no válido, se sigue sirviendo el anterior"), 1);
-    EXPECT_EQ(count("trucos.txt:11: el juego 99 no está en juegos.txt"), 1);
+    EXPECT_EQ(count("trucos.txt:14: el juego 99 no está en juegos.txt"), 1);
 
     m_catalog.append("juegos.txt", "99\tArreglado\n");
     EXPECT_EQ(get("upd/update_juego.php?u_id=10"), "99-@F_CAMPO@-Arreglado-@F_REGISTRO@-\r\n");

@@ -112,7 +112,9 @@ struct CheatCase {
 TEST_F(ProtocolTest, CheatsFromTheDayOfTheClientsLastUpdateOn)
 {
     const std::vector<CheatCase> cases = {
-        { "", { 1, 2, 3 } },
+        { "", { 1, 10, 2, 3 } },
+        { "01/03/2025", { 1, 10, 2, 3 } },
+        { "02/03/2025", { 1, 2, 3 } }, // an older cheat between newer ones is left out
         { "13/03/2025", { 1, 2, 3 } },
         { "14/03/2025", { 2, 3 } }, // the same day is sent again: it may have changed after the update
         { "14.03.2025", { 2, 3 } }, // whatever the client's date separator
@@ -121,11 +123,11 @@ TEST_F(ProtocolTest, CheatsFromTheDayOfTheClientsLastUpdateOn)
         { "16/03/2025", {} },
         { "01/01/2030", {} },
         // Not a date the client writes: every cheat, which the client only stores again.
-        { "Nunca", { 1, 2, 3 } },
-        { "31/02/2025", { 1, 2, 3 } },
-        { "2025-03-14", { 1, 2, 3 } },
-        { "14/03/25", { 1, 2, 3 } },
-        { "14/03-2025", { 1, 2, 3 } },
+        { "Nunca", { 1, 10, 2, 3 } },
+        { "31/02/2025", { 1, 10, 2, 3 } },
+        { "2025-03-14", { 1, 10, 2, 3 } },
+        { "14/03/25", { 1, 10, 2, 3 } },
+        { "14/03-2025", { 1, 10, 2, 3 } },
     };
     for (const CheatCase& c : cases) {
         SCOPED_TRACE(std::string("u_act=") + c.lastUpdate);

@@ -31,6 +31,7 @@ public:
         write("botones.txt", "triangulo\ncirculo\n");
         write("trucos.txt",
             "@truco juego=1 plataforma=1 fecha=2025-03-13\n<b>Uno</b>\n@fin\n"
+            "@truco juego=10 plataforma=2 fecha=2025-03-01\nAntiguo\n@fin\n"
             "@truco juego=2 plataforma=2 fecha=2025-03-14\nPulsa <img src=\"imagenes/botones/triangulo.gif\" "
             "border=\"0\"><br>\nCañón del día\n@fin\n"
             "@truco juego=3 plataforma=1 fecha=2025-03-15\nTres\n@fin\n");
