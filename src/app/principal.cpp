@@ -2,7 +2,13 @@
 
 #include "app/shutdown.h"
 #include "app/startup_check.h"
+#include "online/actualizando.h"
+#include "online/banner.h"
 #include "online/date_stamps.h"
+#include "online/http_client.h"
+#include "online/recommended_tab.h"
+#include "online/update_tab.h"
+#include "online/version_notice.h"
 #include "browser/artwork.h"
 #include "browser/list_tab.h"
 #include "platform/folders.h"
@@ -17,9 +23,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
-#include <QFrame>
 #include <QLabel>
-#include <QProgressBar>
 #include <QPushButton>
 #include <QScreen>
 #include <QTabBar>
@@ -51,15 +55,6 @@ QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at,
     l->setPalette(pal);
     l->adjustSize();
     return l;
-}
-
-QFrame* shape(QWidget* parent, const char* name, const QColor& fill)
-{
-    auto* s = new QFrame(parent);
-    s->setObjectName(QString::fromLatin1(name));
-    s->setStyleSheet(QStringLiteral("QFrame#%1 { background: %2; border: 1px solid black; }")
-                         .arg(QString::fromLatin1(name), fill.name()));
-    return s;
 }
 
 HtmlViewer* htmlViewer(QWidget* parent, const char* name, const QRect& geometry)
@@ -101,13 +96,19 @@ TPrincipal::TPrincipal(TBD& bd, platform::Services services, QWidget* parent)
     pal.setColor(QPalette::Window, QColor(166, 202, 240));
     setPalette(pal);
     reloj = [] { return QDateTime::currentDateTime(); };
+    actualizacionInicial = [](TPrincipal& w) { w.ejecutarActualizacionInicial(); };
+    cargarPublicidad = [](TPrincipal& w) { w.cargarPublicidadInicial(); };
+    avisoVersion = [](TPrincipal& w) { w.ejecutarAvisoVersion(); };
+
+    m_actualizador = std::make_unique<HttpClient>(ClientRole::actualizador);
+    // Off until an update runs from the update tab.
+    m_refrescador = new QTimer(this);
+    m_refrescador->setObjectName(QStringLiteral("refrescador"));
+    m_refrescador->setInterval(1000);
+    connect(m_refrescador, &QTimer::timeout, this, &TPrincipal::refrescadorTimer);
 
     buildHeader();
     buildPages();
-
-    m_refrescador = new QTimer(this);
-    m_refrescador->setInterval(1000);
-    connect(m_refrescador, &QTimer::timeout, this, &TPrincipal::refrescadorTimer);
 
     if (const QScreen* screen = QGuiApplication::primaryScreen())
         move(screen->availableGeometry().center() - rect().center());
@@ -150,6 +151,8 @@ void TPrincipal::buildHeader()
     m_publicidad = htmlViewer(this, "publicidad", {321, 5, 468, 60});
     m_publicidad->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     m_publicidad->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // Its timer runs from here on, before the start-up sequence.
+    m_banner = new Publicidad(m_bd, *m_actualizador, *m_publicidad, this);
 }
 
 void TPrincipal::buildPages()
@@ -165,12 +168,15 @@ void TPrincipal::buildPages()
     m_listTab->setObjectName(QStringLiteral("TabSheet1"));
     m_paginas->addTab(m_listTab, artwork::tabIcon(0), QStringLiteral("Quivandra"));
 
-    m_tabSheet2 = new QWidget;
-    m_tabSheet2->setObjectName(QStringLiteral("TabSheet2"));
-    QFrame* recomendados = shape(m_tabSheet2, "recomendados", m_values.pageColour);
-    recomendados->setGeometry(0, 0, 785, 437);
-    m_recomendadoshtml = htmlViewer(m_tabSheet2, "recomendadoshtml", {8, 8, 769, 422});
+    m_tabSheet2 = new RecommendedTab(m_values, [this](const QString& text) { informarError(text); });
+    m_recomendadoshtml = m_tabSheet2->recomendadoshtml();
     m_paginas->addTab(m_tabSheet2, artwork::tabIcon(1), QStringLiteral("Recomendados"));
+    connect(m_paginas, &QTabWidget::currentChanged, m_tabSheet2, [this] {
+        if (m_paginas->currentWidget() == m_tabSheet2)
+            m_tabSheet2->TabSheet2Show();
+    });
+    m_recomendadoshtml->setPictureRequest(
+        [this](const QString& source) { return m_banner->publicidadImageRequest(source); });
 
     m_tabSheet5 = m_cheatTab = new CheatTab(m_bd, m_values, m_services.player, m_services.shell, *m_paginas,
                                             *m_listTab, [this](const QString& text) { informarError(text); });
@@ -193,34 +199,22 @@ void TPrincipal::buildPages()
     connect(m_recomendadoshtml, &HtmlViewer::linkClicked, m_cheatTab, &CheatTab::trucoHotSpotClick);
     connect(m_publicidad, &HtmlViewer::linkClicked, m_cheatTab, &CheatTab::trucoHotSpotClick);
 
-    m_tabSheet4 = new QWidget;
-    m_tabSheet4->setObjectName(QStringLiteral("TabSheet4"));
-    QFrame* shape2 = shape(m_tabSheet4, "Shape2", QColor(255, 251, 240));
-    shape2->setGeometry(0, 0, 785, 437);
-    label(m_tabSheet4, "Label3", QStringLiteral("Versión del programa:"), {8, 8}, tahoma(11, true));
-    label(m_tabSheet4, "Label4", QStringLiteral("Versión de la base de trucos:"), {8, 24}, tahoma(11, true));
-    label(m_tabSheet4, "Label5", QStringLiteral("Última actualización:"), {8, 40}, tahoma(11, true));
-    label(m_tabSheet4, "Label6", QStringLiteral("-"), {176, 8}, tahoma(11, true), Qt::red);
-    label(m_tabSheet4, "Label7", QStringLiteral("-"), {176, 24}, tahoma(11, true), Qt::red);
-    label(m_tabSheet4, "Label8", QStringLiteral("-"), {176, 40}, tahoma(11, true), Qt::red);
-    m_actualizar = new QPushButton(QStringLiteral("Actualizar ahora"), m_tabSheet4);
-    m_actualizar->setObjectName(QStringLiteral("actualizar"));
-    m_actualizar->setGeometry(604, 8, 171, 49);
-    auto* progreso = new QProgressBar(m_tabSheet4);
-    progreso->setObjectName(QStringLiteral("progreso"));
-    progreso->setGeometry(8, 404, 769, 25);
-    progreso->setRange(0, 100);
-    progreso->setValue(0);
-    m_label13 = new QLabel(m_tabSheet4);
-    m_label13->setObjectName(QStringLiteral("Label13"));
-    m_label13->setGeometry(32, 344, 713, 49);
-    m_label13->setAlignment(Qt::AlignCenter);
-    m_label13->setWordWrap(true);
-    m_label13->setFont(tahoma(12));
-    QPalette lp = m_label13->palette();
-    lp.setColor(QPalette::WindowText, QColor(128, 0, 0));
-    m_label13->setPalette(lp);
+    m_tabSheet4 = new UpdateTab({m_bd, m_values, m_services, *m_actualizador, *m_paginas, *m_listTab, *m_publicidad,
+        *m_recomendadoshtml, *m_refrescador, *this, [this](const QString& text) { informarError(text); }});
+    m_tabSheet4->reloj = [this] { return reloj(); };
     m_paginas->addTab(m_tabSheet4, artwork::tabIcon(3), QStringLiteral("Actualización"));
+}
+
+TPrincipal::~TPrincipal() = default;
+
+QPushButton* TPrincipal::actualizar() const
+{
+    return m_tabSheet4->actualizar();
+}
+
+QLabel* TPrincipal::label13() const
+{
+    return m_tabSheet4->label(13);
 }
 
 QWidget* TPrincipal::tabSheet(int n) const
@@ -269,8 +263,16 @@ TPrincipal::Arranque TPrincipal::FormCreate()
     m_values.descending = false;
     m_values.pageColour = QColor(255, 204, 153);
     // The HTTP client takes these; they are deciphered here and nowhere kept in a file.
-    m_httpUser = fromCp1252(m_bd.desencriptar(m_bd.settings().httpUserCipher));
-    m_httpPassword = fromCp1252(m_bd.desencriptar(m_bd.settings().httpPasswordCipher));
+    try {
+        const std::string user = m_bd.desencriptar(m_bd.settings().httpUserCipher);
+        const std::string password = m_bd.desencriptar(m_bd.settings().httpPasswordCipher);
+        m_actualizador->setCredentials(user, password);
+        m_httpUser = fromCp1252(user);
+        m_httpPassword = fromCp1252(password);
+    } catch (const std::exception& e) {
+        informarError(QString::fromLocal8Bit(e.what()));
+        return Arranque::Detenido;
+    }
     m_values.buttons.clear();
 
     try {
@@ -288,7 +290,12 @@ TPrincipal::Arranque TPrincipal::FormCreate()
 
     if (actualizacionPendiente(m_services.informacion.read(QStringLiteral("U_act")), reloj(), systemDateSeparator())
         && actualizacionInicial) {
-        actualizacionInicial(*this);
+        try {
+            actualizacionInicial(*this);
+        } catch (const std::exception& e) {
+            informarError(QString::fromLocal8Bit(e.what()));
+            return Arranque::Detenido;
+        }
         repaint();
         QCoreApplication::processEvents();
     }
@@ -322,7 +329,7 @@ TPrincipal::Arranque TPrincipal::FormCreate()
     }
     m_services.player.setFile(platform::dataFile(QStringLiteral("dat/s1.wav")));
 
-    m_label13->setText(avisoLegal());
+    label13()->setText(avisoLegal());
 
     if (avisoVersion) {
         try {
@@ -331,6 +338,30 @@ TPrincipal::Arranque TPrincipal::FormCreate()
         }
     }
     return Arranque::Completo;
+}
+
+void TPrincipal::ejecutarActualizacionInicial()
+{
+    // Owned by the application, not by this window, which is not shown yet.
+    TActualizando dialogo({m_bd, m_services.informacion, m_values.buttons, m_services.boxes, reloj});
+    dialogo.exec();
+}
+
+void TPrincipal::cargarPublicidadInicial()
+{
+    m_banner->cargarPublicidad(m_respuestas);
+}
+
+void TPrincipal::ejecutarAvisoVersion()
+{
+    // Silent: no network, a server error or a bad answer gives no notice and no message.
+    try {
+        // The free function of the notice, not the step member of the same name.
+        quivandra::avisoVersion(
+            AvisoVersion{m_bd, *m_actualizador, m_services.informacion, m_services.boxes, m_services.shell},
+            m_respuestas);
+    } catch (...) {
+    }
 }
 
 void TPrincipal::instanciasInstanceCreated()
@@ -359,7 +390,7 @@ void TPrincipal::FormClose()
 void TPrincipal::closeEvent(QCloseEvent* event)
 {
     // FormCloseQuery: an update running from the update tab keeps the window open.
-    if (!m_actualizar->isEnabled()) {
+    if (!actualizar()->isEnabled()) {
         event->ignore();
         return;
     }

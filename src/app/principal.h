@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include <functional>
+#include <memory>
 
 class QLabel;
 class QPushButton;
@@ -17,14 +18,19 @@ namespace quivandra {
 
 class CheatTab;
 class HtmlViewer;
+class HttpClient;
 class ListTab;
+class Publicidad;
+class RecommendedTab;
 class TBD;
+class UpdateTab;
 
 // The main window: header, banner, the four tabs, and the start-up sequence and shut-down.
 class TPrincipal final : public QWidget {
     Q_OBJECT
 public:
     TPrincipal(TBD& bd, platform::Services services, QWidget* parent = nullptr);
+    ~TPrincipal() override;
 
     enum class Arranque {
         Completo,   // every step ran
@@ -44,11 +50,17 @@ public:
     // Deletes every file of the data folder's "dat" except the four installed ones.
     void FormClose();
 
-    // Joins for the update, banner and version-notice steps of the start-up sequence.
+    // The start-up update behind its dialog, the banner, and the new-version notice.
+    void ejecutarActualizacionInicial();
+    void cargarPublicidadInicial();
+    void ejecutarAvisoVersion();
+    // The start-up sequence calls these; they run the steps above, and a test may put a step
+    // of its own in their place.
     std::function<void(TPrincipal&)> actualizacionInicial;
     std::function<void(TPrincipal&)> cargarPublicidad;
     std::function<void(TPrincipal&)> avisoVersion;
-    // The clock of the start-up update test (tests set their own instant).
+    // The clock of the start-up update test and of both updates' registry dates (tests set
+    // their own instant).
     std::function<QDateTime()> reloj;
 
     ProgramValues& valores() { return m_values; }
@@ -57,11 +69,16 @@ public:
     ListTab* listTab() const { return m_listTab; }
     QTabWidget* paginas() const { return m_paginas; }
     QWidget* tabSheet(int n) const;
-    QPushButton* actualizar() const { return m_actualizar; }
+    QPushButton* actualizar() const;
+    UpdateTab* updateTab() const { return m_tabSheet4; }
+    RecommendedTab* recommendedTab() const { return m_tabSheet2; }
+    Publicidad* banner() const { return m_banner; }
+    HttpClient& actualizador() { return *m_actualizador; }
+    QTimer* refrescador() const { return m_refrescador; }
     CheatTab* cheatTab() const { return m_cheatTab; }
     HtmlViewer* publicidad() const { return m_publicidad; }
     HtmlViewer* recomendadoshtml() const { return m_recomendadoshtml; }
-    QLabel* label13() const { return m_label13; }
+    QLabel* label13() const;
     // The replies of the update server (start-up steps 14 and 17).
     QStringList& respuestas() { return m_respuestas; }
     QString httpUser() const { return m_httpUser; }
@@ -84,15 +101,15 @@ private:
 
     QTabWidget* m_paginas = nullptr;
     ListTab* m_listTab = nullptr;
+    std::unique_ptr<HttpClient> m_actualizador;
     QWidget* m_tabSheet1 = nullptr;
-    QWidget* m_tabSheet2 = nullptr;
+    RecommendedTab* m_tabSheet2 = nullptr;
     QWidget* m_tabSheet5 = nullptr;
-    QWidget* m_tabSheet4 = nullptr;
-    QPushButton* m_actualizar = nullptr;
+    UpdateTab* m_tabSheet4 = nullptr;
     CheatTab* m_cheatTab = nullptr;
     HtmlViewer* m_publicidad = nullptr;
     HtmlViewer* m_recomendadoshtml = nullptr;
-    QLabel* m_label13 = nullptr;
+    Publicidad* m_banner = nullptr;
     QTimer* m_refrescador = nullptr;
 };
 

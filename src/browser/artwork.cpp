@@ -4,6 +4,9 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QPainterPath>
+#include <QtMath>
+
+#include <cmath>
 
 namespace quivandra::artwork {
 
@@ -137,6 +140,95 @@ QIcon glyph(Glyph which)
         break;
     }
     return QIcon(pm);
+}
+
+namespace {
+
+// Two arrows chasing each other round a circle: the sign of an update in every picture here.
+void refreshArrows(QPainter& p, const QPointF& centre, qreal radius, const QColor& colour, qreal width)
+{
+    p.setPen(QPen(colour, width, Qt::SolidLine, Qt::FlatCap));
+    p.setBrush(Qt::NoBrush);
+    const QRectF ring(centre.x() - radius, centre.y() - radius, 2 * radius, 2 * radius);
+    p.drawArc(ring, 100 * 16, 140 * 16);
+    p.drawArc(ring, 280 * 16, 140 * 16);
+    p.setPen(Qt::NoPen);
+    p.setBrush(colour);
+    const qreal head = width * 1.6;
+    for (const qreal degrees : {240.0, 60.0}) {
+        const qreal a = qDegreesToRadians(degrees);
+        const QPointF tip(centre.x() + radius * std::cos(a), centre.y() - radius * std::sin(a));
+        // The arrow head points along the circle, clockwise.
+        const QPointF along(std::sin(a), std::cos(a));
+        const QPointF across(std::cos(a), -std::sin(a));
+        p.drawPolygon(QPolygonF({tip + along * head, tip - across * head - along * head * 0.2,
+                                 tip + across * head - along * head * 0.2}));
+    }
+}
+
+} // namespace
+
+QPixmap actualizando()
+{
+    QPixmap pm = canvas(QSize(50, 48));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    // A database cylinder with the arrows over it.
+    const QColor body(255, 204, 153);
+    const QColor edge(150, 90, 40);
+    p.setPen(QPen(edge, 1.2));
+    p.setBrush(body);
+    p.drawRect(QRectF(6, 12, 26, 26));
+    p.drawEllipse(QRectF(6, 32, 26, 10));
+    p.setPen(Qt::NoPen);
+    p.drawRect(QRectF(6.6, 16, 24.8, 22));
+    p.setPen(QPen(edge, 1.2));
+    p.drawLine(QPointF(6, 17), QPointF(6, 37));
+    p.drawLine(QPointF(32, 17), QPointF(32, 37));
+    p.drawEllipse(QRectF(6, 12, 26, 10));
+    p.setBrush(Qt::white);
+    p.setPen(Qt::NoPen);
+    p.drawEllipse(QPointF(35, 28), 13.5, 13.5);
+    refreshArrows(p, QPointF(35, 28), 9.5, QColor(30, 130, 50), 3.2);
+    return pm;
+}
+
+QPixmap botonActualizar()
+{
+    QPixmap pm = canvas(QSize(32, 32));
+    QPainter p(&pm);
+    p.setRenderHint(QPainter::Antialiasing);
+    refreshArrows(p, QPointF(16, 16), 11, QColor(30, 60, 140), 3.5);
+    return pm;
+}
+
+QList<QPixmap> esperaFrames()
+{
+    // Nine blocks in a row; a bright block runs along them with a fading trail.
+    constexpr int kBlocks = 9;
+    constexpr int kFrames = 12;
+    QList<QPixmap> frames;
+    for (int f = 0; f < kFrames; ++f) {
+        QPixmap pm = canvas(QSize(90, 13), Qt::white);
+        QPainter p(&pm);
+        p.setRenderHint(QPainter::Antialiasing);
+        for (int b = 0; b < kBlocks; ++b) {
+            // How many frames ago the bright block passed this one; the loop has three empty
+            // frames at its end, so the run starts again from the left.
+            const int ago = f - b;
+            const qreal glow = ago >= 0 && ago < 4 ? 1.0 - ago * 0.3 : 0.0;
+            const QColor dim(210, 222, 240);
+            const QColor bright(30, 60, 140);
+            const QColor c = QColor::fromRgbF(dim.redF() + (bright.redF() - dim.redF()) * glow,
+                                              dim.greenF() + (bright.greenF() - dim.greenF()) * glow,
+                                              dim.blueF() + (bright.blueF() - dim.blueF()) * glow);
+            p.setPen(Qt::NoPen);
+            p.setBrush(c);
+            p.drawRoundedRect(QRectF(1 + b * 10, 2, 8, 9), 2, 2);
+        }
+        frames.append(pm);
+    }
+    return frames;
 }
 
 } // namespace quivandra::artwork

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QChar>
+#include <QDateTime>
+#include <QString>
+#include <QTime>
+
+namespace quivandra {
+
+// The time separator of the user's regional settings (":" for most).
+QChar systemTimeSeparator();
+
+// The prefix of an update tab row: hours, minutes and seconds, two digits each, each followed
+// by the separator, then one blank ("14:04:00: ").
+QString prefijoHora(const QTime& time, QChar separator);
+
+// A downloaded picture's file name: day, month, year, minute, second and the milliseconds
+// without leading zeros ("ddmmyyyynnssz"). The hour is left out, as the names always were.
+QString nombreMarcaTiempo(const QDateTime& moment);
+
+} // namespace quivandra
