@@ -15,20 +15,6 @@
 
 namespace quivandra {
 
-bool esVersionMayor(std::string_view newest, std::string_view recorded)
-{
-    return std::lexicographical_compare(recorded.begin(), recorded.end(), newest.begin(), newest.end(),
-        [](char a, char b) { return static_cast<unsigned char>(a) < static_cast<unsigned char>(b); });
-}
-
-bool esDireccionWeb(const QString& address)
-{
-    const QUrl url(address, QUrl::StrictMode);
-    const QString scheme = url.scheme().toLower();
-    return url.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https"))
-        && !url.host().isEmpty();
-}
-
 QString mensajeNuevaVersion(const QString& newest)
 {
     return QStringLiteral("Existe una nueva versión disponible para descargar de Quivandra (versión ")

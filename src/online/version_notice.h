@@ -1,5 +1,7 @@
 #pragma once
 
+#include "online/version_compare.h"
+
 #include <QString>
 #include <QStringList>
 
@@ -17,12 +19,6 @@ class Registry;
 class ShellOpener;
 } // namespace platform
 
-// Whether `newest` is greater than `recorded`, byte by byte as unsigned values; of two texts
-// where one begins the other, the shorter is the smaller.
-bool esVersionMayor(std::string_view newest, std::string_view recorded);
-
-// An absolute http or https address with a host: the only kind the notice opens.
-bool esDireccionWeb(const QString& address);
 
 // The question of the notice, for the newest version's text.
 QString mensajeNuevaVersion(const QString& newest);
