@@ -229,11 +229,20 @@ TEST_F(MainWindow, LoadingTwiceKeepsEachCheatOnce)
 
 TEST(MainWindowFatal, MissingOrBrokenDatabaseShowsTheFatalMessageOnly)
 {
-    for (bool broken : {false, true}) {
-        WindowFixture f(false);
-        QFile::remove(QString::fromStdString(TempDataFolder::databasePath()));
-        if (broken) {
-            QFile junk(QString::fromStdString(TempDataFolder::databasePath()));
+    enum class Damage { Missing, Junk, Truncated };
+    for (Damage damage : {Damage::Missing, Damage::Junk, Damage::Truncated}) {
+        WindowFixture f(damage == Damage::Truncated);
+        const QString path = QString::fromStdString(TempDataFolder::databasePath());
+        if (damage == Damage::Truncated) {
+            // A real database cut short, as a full disk or a killed copy could leave it.
+            f.bd.basedatos.close();
+            QFile file(path);
+            ASSERT_TRUE(file.resize(file.size() / 3));
+        } else {
+            QFile::remove(path);
+        }
+        if (damage == Damage::Junk) {
+            QFile junk(path);
             ASSERT_TRUE(junk.open(QIODevice::WriteOnly));
             junk.write("esto no es una base de datos");
         }

@@ -1,4 +1,5 @@
 #include "online/http_client.h"
+#include "online/server_answers.h"
 #include "support/http_server.h"
 
 #include <QFile>
@@ -254,6 +255,32 @@ TEST(HttpsTest, AnHttpsServerIsReachedAndItsCertificateChecked)
     // A certificate nobody vouches for is refused.
     HttpClient strict(ClientRole::update);
     EXPECT_THROW(strict.get(server.url("connect.txt")), HttpError);
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(HttpClientTest, AFiftyMegabyteAnswerArrivesWholeAndIsCutIntoRecords)
+{
+    // A record answer far larger than any real one: the body arrives whole and the cutting
+    // neither loses nor invents a record.
+    constexpr int kRecords = 400000;
+    QByteArray body;
+    body.reserve(52 * 1024 * 1024);
+    const QByteArray text(100, 'x');
+    for (int i = 1; i <= kRecords; ++i)
+        body += QByteArray::number(i) + "-@F_CAMPO@-" + text + "-@F_REGISTRO@-\r\n";
+    ASSERT_GT(body.size(), 50 * 1000 * 1000);
+    m_server.setAnswer("/grande", HttpAnswer::ok(body));
+    HttpClient client(ClientRole::update);
+    const std::string received = client.get(url("grande"));
+    EXPECT_EQ(received.size(), static_cast<std::size_t>(body.size()));
+    EXPECT_EQ(client.responseCode(), 200);
+    const std::string normalized = quivandra::normalizeLines(received);
+    const auto records = quivandra::splitRecords(normalized); // views into `normalized`
+    ASSERT_EQ(records.size(), static_cast<std::size_t>(kRecords));
+    EXPECT_EQ(quivandra::readNumber(quivandra::splitFields(records.back())[0]), kRecords);
 }
 
 } // namespace
