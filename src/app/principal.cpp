@@ -1,4 +1,5 @@
 #include "app/principal.h"
+#include "browser/ui_style.h"
 
 #include "app/shutdown.h"
 #include "app/startup_check.h"
@@ -33,14 +34,6 @@
 namespace quivandra {
 
 namespace {
-
-QFont tahoma(int pixels, bool bold = false)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font,
               const QColor& colour = Qt::black)

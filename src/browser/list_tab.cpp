@@ -1,4 +1,5 @@
 #include "browser/list_tab.h"
+#include "browser/ui_style.h"
 
 #include "browser/artwork.h"
 #include "browser/list_filter.h"
@@ -17,14 +18,6 @@
 namespace quivandra {
 
 namespace {
-
-QFont tahoma(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QToolButton* speedButton(QWidget* parent, const QRect& geometry, const QString& hint, artwork::Glyph glyph)
 {

@@ -1,4 +1,5 @@
 #include "online/actualizando.h"
+#include "browser/ui_style.h"
 
 #include "browser/artwork.h"
 #include "online/update_procedure.h"
@@ -17,14 +18,6 @@
 namespace quivandra {
 
 namespace {
-
-QFont tahoma(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* etiqueta(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font)
 {

@@ -1,4 +1,5 @@
 #include "online/update_tab.h"
+#include "browser/ui_style.h"
 
 #include "browser/artwork.h"
 #include "browser/list_tab.h"
@@ -30,14 +31,6 @@ namespace {
 const QColor kVerde(0, 128, 0);
 const QColor kRojo(255, 0, 0);
 const QColor kGranate(128, 0, 0);
-
-QFont tahoma(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 void colorear(QLabel* l, const QColor& colour)
 {

@@ -483,25 +483,7 @@ void Query::next()
 
 void Query::execute()
 {
-    close();
-    IAttachment* att = attachmentOf(m_connection);
-    Ref<ITransaction> tra;
-    try {
-        Status st;
-        tra = Ref<ITransaction>(startTransaction(att, true));
-        IStatement* stmt = preparedStatement(m_connection.handles(), tra.p, m_sql);
-        InputMessage in = buildInput(att, tra.p, stmt, m_params);
-        stmt->execute(&st, tra.p, in.meta.p, in.buffer.empty() ? nullptr : in.buffer.data(), nullptr, nullptr);
-        tra->commit(&st);
-        tra.take();
-    } catch (const FbException& e) {
-        const std::string message = describe(e.getStatus());
-        rollbackQuietly(tra);
-        throw DbError(message);
-    } catch (...) {
-        rollbackQuietly(tra);
-        throw;
-    }
+    executeMany({m_params});
 }
 
 void Query::executeMany(const std::vector<std::vector<DbValue>>& rows)

@@ -1,4 +1,5 @@
 #include "viewer/cheat_tab.h"
+#include "browser/ui_style.h"
 
 #include "browser/artwork.h"
 #include "browser/list_tab.h"
@@ -23,14 +24,6 @@ namespace quivandra {
 namespace {
 
 constexpr int kLabel26Right = 776;
-
-QFont tahoma(int pixels, bool bold)
-{
-    QFont f(QStringLiteral("Tahoma"));
-    f.setPixelSize(pixels);
-    f.setBold(bold);
-    return f;
-}
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QColor& colour)
 {
