@@ -238,6 +238,16 @@ InputMessage buildInput(IAttachment* att, ITransaction* tra, IStatement* stmt, c
     return msg;
 }
 
+// The three connection parameters, in this order: user name, password, character set ASCII.
+Ref<IXpbBuilder> connectionParameters(ThrowStatusWrapper* st, const std::string& user, const std::string& password)
+{
+    Ref<IXpbBuilder> dpb(master()->getUtilInterface()->getXpbBuilder(st, IXpbBuilder::DPB, nullptr, 0));
+    dpb->insertString(st, isc_dpb_user_name, user.c_str());
+    dpb->insertString(st, isc_dpb_password, password.c_str());
+    dpb->insertString(st, isc_dpb_lc_ctype, "ASCII");
+    return dpb;
+}
+
 // The prepared statement for `sql`, from the connection's cache or prepared now. The cache owns it.
 IStatement* preparedStatement(fb::Handles& h, ITransaction* tra, const std::string& sql)
 {
@@ -281,10 +291,7 @@ void Connection::open(const std::string& path, const std::string& user, const st
     close();
     guarded([&] {
         Status st;
-        Ref<IXpbBuilder> dpb(master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
-        dpb->insertString(&st, isc_dpb_user_name, user.c_str());
-        dpb->insertString(&st, isc_dpb_password, password.c_str());
-        dpb->insertString(&st, isc_dpb_lc_ctype, "ASCII");
+        Ref<IXpbBuilder> dpb = connectionParameters(&st, user, password);
         Ref<IProvider> provider(master()->getDispatcher());
         m_h->attachment = provider->attachDatabase(&st, path.c_str(), dpb->getBufferLength(&st),
                                                    dpb->getBuffer(&st));
@@ -319,10 +326,7 @@ void Connection::createDatabase(const std::string& path, const std::string& user
     };
     guarded([&] {
         Status st;
-        Ref<IXpbBuilder> dpb(master()->getUtilInterface()->getXpbBuilder(&st, IXpbBuilder::DPB, nullptr, 0));
-        dpb->insertString(&st, isc_dpb_user_name, user.c_str());
-        dpb->insertString(&st, isc_dpb_password, password.c_str());
-        dpb->insertString(&st, isc_dpb_lc_ctype, "ASCII");
+        Ref<IXpbBuilder> dpb = connectionParameters(&st, user, password);
         dpb->insertString(&st, isc_dpb_set_db_charset, "ASCII");
         dpb->insertInt(&st, isc_dpb_sql_dialect, static_cast<int>(kDialect));
         dpb->insertInt(&st, isc_dpb_page_size, 8192);
