@@ -66,6 +66,12 @@ QString mensajeErrorIrrecuperable()
         + QStringLiteral("La reinstalación de la aplicación solucionará el problema.");
 }
 
+QString mensajeColeccionEnUso()
+{
+    return QStringLiteral("La colección de trucos está abierta por otro programa de este equipo.") + QChar(13)
+        + QStringLiteral("Ciérrelo y vuelva a abrir Quivandra.");
+}
+
 QString avisoLegal()
 {
     return QStringLiteral(
@@ -270,6 +276,12 @@ TPrincipal::Arranque TPrincipal::FormCreate()
 
     try {
         m_bd.conectar();
+    } catch (const DbError& e) {
+        if (e.inUse())
+            m_services.boxes.error(nullptr, QStringLiteral("Quivandra 2.1"), mensajeColeccionEnUso());
+        else
+            ErrorIrrecuperable();
+        return Arranque::Fatal;
     } catch (const std::exception&) {
         ErrorIrrecuperable();
         return Arranque::Fatal;

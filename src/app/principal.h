@@ -115,6 +115,8 @@ private:
 
 // The text of the fatal error message.
 QString mensajeErrorIrrecuperable();
+// Shown instead when another program's engine keeps the database from this one.
+QString mensajeColeccionEnUso();
 // The legal notice of the update tab.
 QString avisoLegal();
 

@@ -4,6 +4,7 @@
 #include "browser/artwork.h"
 #include "online/update_procedure.h"
 #include "platform/message_boxes.h"
+#include "platform/update_lock.h"
 #include "store/tbd.h"
 
 #include <QCloseEvent>
@@ -146,6 +147,9 @@ void TActualizando::actualizadorExecute()
     UpdateObserver silencioso;
     UpdateContext context { m_trabajo.bd, m_update, m_trabajo.informacion, m_trabajo.buttons, silencioso };
     context.clock = m_trabajo.reloj;
+    // Another user's program updating the same collection goes first; this run then finds its
+    // cheats in place instead of racing it for them.
+    const platform::UpdateLock turno(platform::updateLockFile());
     UpdateProcedure(UpdateVariant::Startup, std::move(context)).run();
 }
 

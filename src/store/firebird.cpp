@@ -1,4 +1,5 @@
 #include "store/firebird.h"
+#include "store/engine_sharing.h"
 
 #include <firebird/Interface.h>
 #include <ibase.h>
@@ -57,9 +58,36 @@ std::string describe(IStatus* status)
     return text;
 }
 
+// Another engine holds the file, or the lock folder's files are another user's and closed to us.
+bool heldByAnother(IStatus* status)
+{
+    const std::string lockFolder = engineLockFolder().string();
+    bool ioError = false;
+    bool lockFile = false;
+    for (const ISC_STATUS* v = status->getErrors(); *v != isc_arg_end;) {
+        const ISC_STATUS kind = v[0];
+        if (kind == isc_arg_cstring) {
+            v += 3;
+            continue;
+        }
+        if (kind == isc_arg_gds) {
+            if (v[1] == isc_already_opened || v[1] == isc_lock_dir_access)
+                return true;
+            if (v[1] == isc_io_error || v[1] == isc_sys_request)
+                ioError = true;
+        } else if (kind == isc_arg_string) {
+            const std::string_view text(reinterpret_cast<const char*>(v[1]));
+            if (!lockFolder.empty() && text.starts_with(lockFolder))
+                lockFile = true;
+        }
+        v += 2;
+    }
+    return ioError && lockFile;
+}
+
 [[noreturn]] void rethrow(const FbException& e)
 {
-    throw DbError(describe(e.getStatus()));
+    throw DbError(describe(e.getStatus()), heldByAnother(e.getStatus()));
 }
 
 template <typename F>
@@ -322,7 +350,7 @@ void Connection::createDatabase(const std::string& path, const std::string& user
         "CREATE TABLE PLATAFORMA (ID INTEGER NOT NULL PRIMARY KEY, NOMBRE VARCHAR(340))",
         ("CREATE TABLE TRUCO (ID INTEGER NOT NULL PRIMARY KEY, JUEGO INTEGER, PLATAFORMA INTEGER, "
          "TEXTO BLOB SUB_TYPE TEXT)"),
-        "CREATE INDEX IX_TRUCO_JUEGO_PLATAFORMA ON TRUCO (JUEGO, PLATAFORMA)",
+        "CREATE UNIQUE INDEX IX_TRUCO_JUEGO_PLATAFORMA ON TRUCO (JUEGO, PLATAFORMA)",
     };
     guarded([&] {
         Status st;

@@ -13,7 +13,14 @@ namespace quivandra {
 // A database error, with the engine's message fit to show a user.
 class DbError final : public std::runtime_error {
 public:
-    using std::runtime_error::runtime_error;
+    explicit DbError(const std::string& text, bool inUse = false) : std::runtime_error(text), m_inUse(inUse) {}
+
+    // The database is held by another program's engine, or another user's engine files keep
+    // this one out: it may work again once that program ends.
+    bool inUse() const { return m_inUse; }
+
+private:
+    bool m_inUse;
 };
 
 namespace fb {

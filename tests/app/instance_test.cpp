@@ -68,8 +68,9 @@ TEST(SingleInstance, TwoCopiesStartedAtOnceLeaveExactlyOneRunning)
     env.insert("QT_QPA_PLATFORM", "offscreen");
     env.insert("QUIVANDRA_COMMON_APPDATA", f.folder.root());
     env.insert("XDG_CONFIG_HOME", f.configDir.path());
-    QTemporaryDir runtime;
+    QTemporaryDir runtime, cache;
     env.insert("XDG_RUNTIME_DIR", runtime.path());
+    env.insert("XDG_CACHE_HOME", cache.path());
     platform::SettingsRegistry(f.configDir.filePath("Quivandra/Quivandra.ini"))
         .write("U_act", QDate::currentDate().toString("dd/MM/yyyy"));
 

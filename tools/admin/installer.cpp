@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include <sys/stat.h>
+
 namespace quivandra::admin {
 
 namespace {
@@ -172,6 +174,11 @@ void install(const InstallOptions& options, const Settings& settings)
     for (const std::string& name : catalog.buttons)
         buttonList += QByteArray::fromStdString(name) + "\r\n";
     writeFile(staging.path() + QStringLiteral("/btns.dat"), buttonList);
+    // Where the engines of every user's program meet; open to all like /tmp.
+    const QString locks = staging.path() + QStringLiteral("/bloqueos");
+    makeFolder(locks);
+    if (::chmod(QFile::encodeName(locks).constData(), 01777) != 0)
+        fail(QStringLiteral("no se puede abrir %1 a todos los usuarios").arg(locks));
 
     const QString stagedDatabase = staging.path() + QLatin1Char('/') + QString::fromLatin1(kDatabaseFileName);
     try {

@@ -1,0 +1,26 @@
+#pragma once
+
+#include <QString>
+
+namespace quivandra::platform {
+
+// Held while a program updates the shared collection, so that programs of several users of the
+// machine update it one after the other instead of at once. The constructor waits for the lock;
+// when the lock file cannot be opened it holds nothing and the update goes ahead unguarded.
+class UpdateLock final {
+public:
+    explicit UpdateLock(const QString& lockFile);
+    ~UpdateLock();
+    UpdateLock(const UpdateLock&) = delete;
+    UpdateLock& operator=(const UpdateLock&) = delete;
+
+    bool held() const { return m_fd >= 0; }
+
+private:
+    int m_fd = -1;
+};
+
+// The lock file of the data folder's collection.
+QString updateLockFile();
+
+} // namespace quivandra::platform
