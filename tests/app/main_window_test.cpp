@@ -9,6 +9,7 @@
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTableView>
@@ -254,6 +255,39 @@ TEST(MainWindowFatal, MissingOrBrokenDatabaseShowsTheFatalMessageOnly)
         EXPECT_FALSE(f.window().isVisible());
         EXPECT_TRUE(f.player.played().isEmpty()); // the sequence went no further
     }
+}
+
+// Another program (here the engine's own SQL tool) has the database open in the engine's
+// exclusive mode: the program says so plainly, and starts normally once it is let go.
+TEST(MainWindowFatal, DatabaseHeldByAnotherProgramGetsItsOwnMessage)
+{
+    WindowFixture f;
+    QProcess holder;
+    holder.start(QStringLiteral("isql-fb"), {QStringLiteral("-q"), QStringLiteral("-user"), QString::fromLatin1(kTestDbUser),
+                                          QStringLiteral("-password"), QString::fromLatin1(kTestDbPassword),
+                                          QString::fromStdString(TempDataFolder::databasePath())});
+    if (!holder.waitForStarted(5000))
+        GTEST_SKIP() << "isql-fb is not installed";
+    holder.write("SELECT 'abierta' FROM RDB$DATABASE;\n");
+    QByteArray answer;
+    for (int i = 0; i < 100 && !answer.contains("abierta"); ++i) {
+        holder.waitForReadyRead(100);
+        answer += holder.readAllStandardOutput();
+    }
+    ASSERT_TRUE(answer.contains("abierta")) << holder.readAllStandardError().toStdString();
+
+    EXPECT_EQ(f.window().FormCreate(), TPrincipal::Arranque::Fatal);
+    ASSERT_EQ(f.boxes.shown.size(), 1);
+    EXPECT_EQ(f.boxes.shown[0].text, QString::fromUtf8("La colección de trucos está abierta por otro programa de este equipo.\r"
+                                                       "Ciérrelo y vuelva a abrir Quivandra."));
+    EXPECT_TRUE(f.player.played().isEmpty());
+
+    holder.closeWriteChannel();
+    ASSERT_TRUE(holder.waitForFinished(10000));
+    f.principal.reset();
+    f.boxes.shown.clear();
+    EXPECT_EQ(f.window().FormCreate(), TPrincipal::Arranque::Completo);
+    EXPECT_TRUE(f.boxes.shown.empty());
 }
 
 TEST_F(MainWindow, MissingButtonListStartsNormally)

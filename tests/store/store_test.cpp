@@ -115,7 +115,8 @@ TEST_F(StoreTest, ExisteTrucoAnswersAndRestoresTheQueryText)
     addGame(bd, 1, "Tekken 3");
     addPlatform(bd, 2, "PlayStation");
     addCheat(bd, 1, 1, 2, "a");
-    addCheat(bd, 2, 1, 2, "otro del mismo par");
+    // One cheat per game and platform: two programs updating at once cannot store a pair twice.
+    EXPECT_THROW(addCheat(bd, 2, 1, 2, "otro del mismo par"), DbError);
     bd.consulta.setSql(kPlatformQuery);
 
     EXPECT_TRUE(bd.existeTruco("1", "2"));
