@@ -3,14 +3,22 @@
 #include "platform/linux/settings_registry.h"
 #include "support/db_fixture.h"
 #include "support/http_server.h"
+#include "viewer/markup.h"
 
 #include <QFile>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
+#include <sys/mount.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <exception>
+#include <map>
 #include <optional>
+#include <set>
 #include <thread>
 
 namespace {
@@ -591,3 +599,123 @@ TEST(DateStampsTest, FormatsOfTheRegistryValues)
 }
 
 } // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A full disk while the update writes pages, pictures and cheats: the data folder on a small
+// file system of its own, filled to the last byte (mounting it needs root).
+
+class FullDiskTest : public UpdateTest {
+protected:
+    void SetUp() override
+    {
+        if (::geteuid() != 0)
+            GTEST_SKIP() << "mounting a small file system needs root";
+        const QByteArray where = QFile::encodeName(m_mountPoint.path());
+        if (::mount("tmpfs", where.constData(), "tmpfs", MS_NOSUID | MS_NODEV, "size=8m") != 0)
+            GTEST_SKIP() << "cannot mount a file system here: " << std::strerror(errno);
+        m_mounted = true;
+        qputenv("QUIVANDRA_COMMON_APPDATA", where);
+        QDir().mkpath(platform::dataFile("btns"));
+        QDir().mkpath(platform::dataFile("dat"));
+        Connection::createDatabase(TempDataFolder::databasePath(), kTestDbUser, kTestDbPassword);
+        UpdateTest::SetUp();
+    }
+
+    void TearDown() override
+    {
+        if (m_bd)
+            m_bd->basedatos.close();
+        if (m_mounted)
+            ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH);
+    }
+
+    // Takes every byte left.
+    void fillDisk()
+    {
+        QFile filler(platform::dataFile("relleno"));
+        ASSERT_TRUE(filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered));
+        const QByteArray chunk(4096, 'r');
+        while (filler.write(chunk) == chunk.size()) {
+        }
+        while (filler.write("r", 1) == 1) {
+        }
+    }
+
+    void freeDisk() { ASSERT_TRUE(QFile::remove(platform::dataFile("relleno"))); }
+
+    QTemporaryDir m_mountPoint;
+    bool m_mounted = false;
+};
+
+TEST_F(FullDiskTest, NothingIsHalfWrittenAndTheNextUpdateBringsEverything)
+{
+    constexpr int kGamesN = 20, kPlatformsN = 5;
+    for (int g = 1; g <= kGamesN; ++g)
+        addGame(*m_bd, g, "Juego " + std::to_string(g));
+    for (int p = 1; p <= kPlatformsN; ++p)
+        addPlatform(*m_bd, p, "Plataforma " + std::to_string(p));
+    const auto markup = [](int n) { return "<b>Truco " + std::to_string(n) + "</b> " + std::string(6000, char('a' + n % 26)); };
+    std::vector<std::vector<QByteArray>> list;
+    for (int n = 0; n < kGamesN * kPlatformsN; ++n)
+        list.push_back({ QByteArray::number(n / kPlatformsN + 1), QByteArray::number(n % kPlatformsN + 1),
+            QByteArray::fromStdString(markup(n)) });
+    QByteArray answer;
+    for (const auto& fields : list)
+        answer += fields[0] + "-@F_CAMPO@-" + fields[1] + "-@F_CAMPO@-" + fields[2] + "-@F_REGISTRO@-";
+    m_server.setAnswer(QByteArray("/upd/update_truco.php?u_act=") + kOldDate, HttpAnswer::ok(answer));
+    m_server.setAnswer("/upd/update_juego.php?u_id=20", HttpAnswer::ok(""));
+    m_server.setAnswer("/upd/update_plataforma.php?u_id=5", HttpAnswer::ok(""));
+    const QByteArray page(300000, 'p'), banner(300000, 'b'), picture(200000, 'g');
+    m_server.setAnswer("/recomendados.html", HttpAnswer::ok(page));
+    m_server.setAnswer("/publicidad.html", HttpAnswer::ok(banner));
+    m_server.setAnswer("/botones.txt", HttpAnswer::ok("cruz\ncirculo\ncuadrado\n"));
+    for (const char* name : { "cruz", "circulo", "cuadrado" })
+        m_server.setAnswer(QByteArray("/img/imagenes/botones/") + name + ".gif", HttpAnswer::ok(picture));
+    const std::map<QString, QByteArray> before {
+        { "hr.thp", "<p>recomendados de antes</p>" }, { "hp.thp", "<p>anuncio de antes</p>" }, { "btns.dat", "viejo\r\n" } };
+    for (const auto& [name, text] : before) {
+        QFile file(platform::dataFile(name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(text);
+    }
+
+    // Every file is its old self or wholly new; every stored cheat is whole.
+    const auto checkNothingHalfWritten = [&] {
+        for (const auto& [name, text] : before) {
+            const QByteArray now = contents(platform::dataFile(name));
+            EXPECT_TRUE(now == text || now == (name == "hr.thp" ? page + "\r\n" : name == "hp.thp" ? banner + "\r\n" : "cruz\r\ncirculo\r\ncuadrado\r\n"))
+                << name.toStdString() << " holds " << now.size() << " bytes";
+        }
+        QStringList files = QDir(platform::dataFolder()).entryList(QDir::Files);
+        files.removeAll("relleno");
+        EXPECT_EQ(files, QStringList({ "btns.dat", "hp.thp", "hr.thp", "jtusrapp.dll" }));
+        for (const QFileInfo& gif : QDir(platform::dataFile("btns")).entryInfoList(QDir::Files))
+            EXPECT_EQ(contents(gif.filePath()), picture) << gif.fileName().toStdString();
+        std::set<std::pair<int, int>> pairs;
+        for (const Cheat& c : cheats()) {
+            EXPECT_TRUE(pairs.insert({ c.game, c.platform }).second);
+            EXPECT_EQ(c.markup, convertirTextoTruco(markup((c.game - 1) * kPlatformsN + c.platform - 1)));
+        }
+    };
+
+    fillDisk();
+    for (const UpdateVariant variant : { UpdateVariant::Tab, UpdateVariant::Startup }) {
+        try {
+            run(variant);
+        } catch (const std::exception& e) {
+            RecordProperty(variant == UpdateVariant::Tab ? "tab_error" : "startup_error", e.what());
+        }
+        checkNothingHalfWritten();
+        EXPECT_LT(cheats().size(), std::size_t(kGamesN * kPlatformsN)) << "the disk was not full";
+        EXPECT_EQ(m_registry.read("U_act").toStdString(), kOldDate) << "a run that missed cheats was stamped";
+    }
+
+    // Room again: the next update brings what the failed ones missed.
+    freeDisk();
+    EXPECT_EQ(run(UpdateVariant::Tab), UpdateResult::Updated);
+    checkNothingHalfWritten();
+    EXPECT_EQ(cheats().size(), std::size_t(kGamesN * kPlatformsN));
+    EXPECT_EQ(contents(platform::dataFile("hr.thp")), page + "\r\n");
+    EXPECT_EQ(QDir(platform::dataFile("btns")).entryList(QDir::Files).size(), 3);
+    EXPECT_EQ(m_registry.read("U_act").toStdString(), kNewDate);
+}
