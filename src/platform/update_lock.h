@@ -2,14 +2,17 @@
 
 #include <QString>
 
+#include <chrono>
+
 namespace quivandra::platform {
 
 // Held while a program updates the shared collection, so that programs of several users of the
-// machine update it one after the other instead of at once. The constructor waits for the lock;
-// when the lock file cannot be opened it holds nothing and the update goes ahead unguarded.
+// machine update it one after the other instead of at once. The constructor waits for the lock
+// up to `patience`; when the lock file cannot be opened or the wait runs out it holds nothing
+// and the update goes ahead unguarded.
 class UpdateLock final {
 public:
-    explicit UpdateLock(const QString& lockFile);
+    explicit UpdateLock(const QString& lockFile, std::chrono::milliseconds patience = std::chrono::minutes(10));
     ~UpdateLock();
     UpdateLock(const UpdateLock&) = delete;
     UpdateLock& operator=(const UpdateLock&) = delete;

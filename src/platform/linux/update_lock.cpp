@@ -4,6 +4,7 @@
 #include <QFile>
 
 #include <cerrno>
+#include <thread>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,7 +12,7 @@
 
 namespace quivandra::platform {
 
-UpdateLock::UpdateLock(const QString& lockFile)
+UpdateLock::UpdateLock(const QString& lockFile, std::chrono::milliseconds patience)
 {
     const QByteArray path = QFile::encodeName(lockFile);
     const int fd = ::open(path.constData(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0666);
@@ -21,12 +22,15 @@ UpdateLock::UpdateLock(const QString& lockFile)
     struct stat st {};
     if (::fstat(fd, &st) == 0 && st.st_uid == ::geteuid())
         ::fchmod(fd, 0666);
-    int rc;
-    while ((rc = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
-    }
-    if (rc != 0) {
-        ::close(fd);
-        return;
+    // An update elsewhere ends within minutes (every request has its time-outs); a lock held
+    // longer than the patience is not waited for, and the update goes ahead unguarded.
+    const auto deadline = std::chrono::steady_clock::now() + patience;
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if ((errno != EWOULDBLOCK && errno != EINTR) || std::chrono::steady_clock::now() >= deadline) {
+            ::close(fd);
+            return;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(100));
     }
     m_fd = fd;
 }
