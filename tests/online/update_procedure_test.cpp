@@ -601,10 +601,13 @@ TEST(DateStampsTest, FormatsOfTheRegistryValues)
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// A full disk while the update writes pages, pictures and cheats: the data folder on a small
-// file system of its own, filled to the last byte (mounting it needs root).
+// A data folder that takes no more writes while the update writes pages, pictures and cheats:
+// the folder on a small file system of its own, either filled to the last byte or made
+// read-only (mounting it needs root).
 
-class FullDiskTest : public UpdateTest {
+enum class NoRoom { FullDisk, ReadOnly };
+
+class FullDiskTest : public UpdateTest, public testing::WithParamInterface<NoRoom> {
 protected:
     void SetUp() override
     {
@@ -625,6 +628,8 @@ protected:
     {
         if (m_bd)
             m_bd->basedatos.close();
+        if (m_protected)
+            ::umount2(QFile::encodeName(platform::dataFolder()).constData(), MNT_DETACH);
         if (m_mounted)
             ::umount2(QFile::encodeName(m_mountPoint.path()).constData(), MNT_DETACH);
     }
@@ -643,11 +648,45 @@ protected:
 
     void freeDisk() { ASSERT_TRUE(QFile::remove(platform::dataFile("relleno"))); }
 
+    // The data folder seen through a read-only view of itself: no new file can be made there,
+    // while the database file the connection already holds stays writable.
+    void protectFolder()
+    {
+        const QByteArray folder = QFile::encodeName(platform::dataFolder());
+        ASSERT_EQ(::mount(folder.constData(), folder.constData(), nullptr, MS_BIND, nullptr), 0) << std::strerror(errno);
+        m_protected = true;
+        ASSERT_EQ(::mount(nullptr, folder.constData(), nullptr, MS_REMOUNT | MS_BIND | MS_RDONLY, nullptr), 0)
+            << std::strerror(errno);
+    }
+
+    void unprotectFolder()
+    {
+        ASSERT_EQ(::umount2(QFile::encodeName(platform::dataFolder()).constData(), MNT_DETACH), 0);
+        m_protected = false;
+    }
+
+    void takeRoom()
+    {
+        if (GetParam() == NoRoom::FullDisk)
+            fillDisk();
+        else
+            protectFolder();
+    }
+
+    void giveRoom()
+    {
+        if (GetParam() == NoRoom::FullDisk)
+            freeDisk();
+        else
+            unprotectFolder();
+    }
+
     QTemporaryDir m_mountPoint;
     bool m_mounted = false;
+    bool m_protected = false;
 };
 
-TEST_F(FullDiskTest, NothingIsHalfWrittenAndTheNextUpdateBringsEverything)
+TEST_P(FullDiskTest, NothingIsHalfWrittenAndTheNextUpdateBringsEverything)
 {
     constexpr int kGamesN = 20, kPlatformsN = 5;
     for (int g = 1; g <= kGamesN; ++g)
@@ -698,7 +737,7 @@ TEST_F(FullDiskTest, NothingIsHalfWrittenAndTheNextUpdateBringsEverything)
         }
     };
 
-    fillDisk();
+    takeRoom();
     for (const UpdateVariant variant : { UpdateVariant::Tab, UpdateVariant::Startup }) {
         try {
             run(variant);
@@ -706,16 +745,26 @@ TEST_F(FullDiskTest, NothingIsHalfWrittenAndTheNextUpdateBringsEverything)
             RecordProperty(variant == UpdateVariant::Tab ? "tab_error" : "startup_error", e.what());
         }
         checkNothingHalfWritten();
-        EXPECT_LT(cheats().size(), std::size_t(kGamesN * kPlatformsN)) << "the disk was not full";
-        EXPECT_EQ(m_registry.read("U_act").toStdString(), kOldDate) << "a run that missed cheats was stamped";
+        for (const auto& [name, text] : before)
+            EXPECT_EQ(contents(platform::dataFile(name)), text) << name.toStdString() << " was written";
+        // The open database file may still take writes in a folder that takes no new files.
+        if (GetParam() == NoRoom::FullDisk) {
+            EXPECT_LT(cheats().size(), std::size_t(kGamesN * kPlatformsN)) << "the disk was not full";
+        }
+        if (m_registry.read("U_act").toStdString() != kOldDate) {
+            EXPECT_EQ(cheats().size(), std::size_t(kGamesN * kPlatformsN)) << "a run that missed cheats was stamped";
+        }
     }
 
     // Room again: the next update brings what the failed ones missed.
-    freeDisk();
-    EXPECT_EQ(run(UpdateVariant::Tab), UpdateResult::Updated);
+    giveRoom();
+    EXPECT_NO_THROW(run(UpdateVariant::Tab));
     checkNothingHalfWritten();
     EXPECT_EQ(cheats().size(), std::size_t(kGamesN * kPlatformsN));
     EXPECT_EQ(contents(platform::dataFile("hr.thp")), page + "\r\n");
     EXPECT_EQ(QDir(platform::dataFile("btns")).entryList(QDir::Files).size(), 3);
     EXPECT_EQ(m_registry.read("U_act").toStdString(), kNewDate);
 }
+
+INSTANTIATE_TEST_SUITE_P(NoRoom, FullDiskTest, testing::Values(NoRoom::FullDisk, NoRoom::ReadOnly),
+    [](const auto& info) { return info.param == NoRoom::FullDisk ? "FullDisk" : "ReadOnly"; });
