@@ -127,6 +127,29 @@ void BM_ApplyCheatRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCheats);
 }
 
+// Not a target: the bare inserts with the existence question asked before each, as the update
+// asks it, to show what the question costs between commits.
+void BM_BareInsertsWithExistence(benchmark::State& state)
+{
+    BenchDatabase& db = database();
+    std::vector<std::string> texts;
+    for (int i = 0; i < kCheats; ++i)
+        texts.push_back(db.bd->encriptarCadena(convertirTextoTruco(cheatText(i))));
+    for (auto _ : state) {
+        state.PauseTiming();
+        db.emptyCheats();
+        state.ResumeTiming();
+        for (int i = 0; i < kCheats; ++i) {
+            benchmark::DoNotOptimize(db.bd->existeTruco(std::to_string(i / 8 + 1), std::to_string(i % 8 + 1)));
+            db.bd->consulta.setSql("INSERT INTO TRUCO (ID, JUEGO, PLATAFORMA, TEXTO) VALUES (?, ?, ?, ?)");
+            db.bd->consulta.setParams({ std::int64_t { i + 1 }, std::int64_t { i / 8 + 1 },
+                std::int64_t { i % 8 + 1 }, texts[std::size_t(i)] });
+            db.bd->consulta.execute();
+        }
+    }
+    state.SetItemsProcessed(state.iterations() * kCheats);
+}
+
 // Not a target: the existence query every cheat record asks, alone, to show where the time of
 // applying goes beside the inserts.
 void BM_ExistenceChecks(benchmark::State& state)
@@ -179,6 +202,7 @@ void BM_SplitRecords(benchmark::State& state)
 
 BENCHMARK(BM_BareCheatInserts)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ApplyCheatRecords)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+BENCHMARK(BM_BareInsertsWithExistence)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_ExistenceChecks)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 BENCHMARK(BM_BareSeparatorScan)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SplitRecords)->Unit(benchmark::kMillisecond);

@@ -20,6 +20,9 @@ namespace fb {
 
 struct Handles {
     IAttachment* attachment = nullptr;
+    // Read-only read-committed, started when first needed and committed when the connection
+    // closes; see Query::openInConnectionReader.
+    ITransaction* reader = nullptr;
     // Statements prepared on this attachment, by SQL text: the update asks the same few
     // questions thousands of times, and preparing costs as much as running.
     std::unordered_map<std::string, IStatement*> statements;
@@ -333,6 +336,15 @@ void Connection::close() noexcept
     for (auto& [text, stmt] : m_h->statements)
         stmt->release();
     m_h->statements.clear();
+    if (m_h->reader) {
+        try {
+            Status st;
+            m_h->reader->commit(&st);
+        } catch (const FbException&) {
+            m_h->reader->release();
+        }
+        m_h->reader = nullptr;
+    }
     try {
         Status st;
         m_h->attachment->detach(&st);
@@ -388,6 +400,7 @@ void Connection::createDatabase(const std::string& path, const std::string& user
 struct Query::Cursor {
     IAttachment* attachment = nullptr;
     Ref<ITransaction> transaction;
+    ITransaction* borrowed = nullptr; // the connection's reader, when the query runs in it
     IStatement* statement = nullptr; // borrowed from the connection's cache
     Ref<IMessageMetadata> outMeta;
     Ref<IResultSet> resultSet;
@@ -461,15 +474,34 @@ static IAttachment* attachmentOf(Connection& c)
 
 void Query::open()
 {
+    openCursor(false);
+}
+
+void Query::openInConnectionReader()
+{
+    openCursor(true);
+}
+
+void Query::openCursor(bool inConnectionReader)
+{
     close();
     IAttachment* att = attachmentOf(m_connection);
     auto cursor = std::make_unique<Cursor>();
     cursor->attachment = att;
     guarded([&] {
         Status st;
-        cursor->transaction = Ref<ITransaction>(startTransaction(att, false));
-        cursor->statement = preparedStatement(m_connection.handles(), cursor->transaction.p, m_sql);
-        InputMessage in = buildInput(att, cursor->transaction.p, cursor->statement, m_params);
+        ITransaction* tra = nullptr;
+        if (inConnectionReader) {
+            fb::Handles& h = m_connection.handles();
+            if (!h.reader)
+                h.reader = startTransaction(att, false);
+            tra = cursor->borrowed = h.reader;
+        } else {
+            cursor->transaction = Ref<ITransaction>(startTransaction(att, false));
+            tra = cursor->transaction.p;
+        }
+        cursor->statement = preparedStatement(m_connection.handles(), tra, m_sql);
+        InputMessage in = buildInput(att, tra, cursor->statement, m_params);
         cursor->outMeta = Ref<IMessageMetadata>(cursor->statement->getOutputMetadata(&st));
         const unsigned count = cursor->outMeta->getCount(&st);
         std::vector<FieldDef> fields;
@@ -489,7 +521,7 @@ void Query::open()
         }
         cursor->row.assign(cursor->outMeta->getMessageLength(&st), 0);
         cursor->resultSet = Ref<IResultSet>(cursor->statement->openCursor(
-            &st, cursor->transaction.p, in.meta.p, in.buffer.empty() ? nullptr : in.buffer.data(),
+            &st, tra, in.meta.p, in.buffer.empty() ? nullptr : in.buffer.data(),
             cursor->outMeta.p, 0));
         m_fields = std::move(fields);
     });

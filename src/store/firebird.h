@@ -77,6 +77,10 @@ public:
 
     // Opens a reading query and moves to its first row (eof() when there is none).
     void open();
+    // Opens the query in the connection's long-lived read-only read-committed transaction, for
+    // short questions asked between many commits (starting a transaction of its own for each
+    // would cost as much as the question). It sees every commit as the query is opened.
+    void openInConnectionReader();
     bool isOpen() const;
     bool eof() const { return m_eof; }
     void next();
@@ -103,6 +107,7 @@ public:
 
 private:
     struct Cursor;
+    void openCursor(bool inConnectionReader);
     Connection& m_connection;
     std::string m_sql;
     std::vector<DbValue> m_params;

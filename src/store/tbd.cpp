@@ -49,7 +49,7 @@ bool TBD::existeTruco(std::string_view juego, std::string_view plataforma)
     const std::string previous = consulta.sql();
     consulta.setSql("SELECT ID FROM TRUCO WHERE JUEGO = ? AND PLATAFORMA = ?");
     consulta.setParams({std::string(juego), std::string(plataforma)});
-    consulta.open();
+    consulta.openInConnectionReader();
     const bool found = !consulta.eof();
     consulta.setSql(previous);
     return found;

@@ -126,6 +126,31 @@ TEST_F(StoreTest, ExisteTrucoAnswersAndRestoresTheQueryText)
     EXPECT_FALSE(bd.consulta.isOpen());
 }
 
+// The existence question runs in the connection's lasting reader: it must still see every
+// cheat committed since, by this connection or by another program's.
+TEST_F(StoreTest, ExisteTrucoSeesWhatWasCommittedAfterItsFirstQuestion)
+{
+    addGame(bd, 1, "Doom");
+    addPlatform(bd, 1, "PC");
+    addPlatform(bd, 2, "Mac");
+    EXPECT_FALSE(bd.existeTruco("1", "1"));
+    addCheat(bd, 1, 1, 1, "uno");
+    EXPECT_TRUE(bd.existeTruco("1", "1"));
+
+    TBD other(testSettings());
+    other.conectar();
+    EXPECT_FALSE(bd.existeTruco("1", "2"));
+    addCheat(other, 2, 1, 2, "dos");
+    EXPECT_TRUE(bd.existeTruco("1", "2"));
+    other.consulta.setSql("DELETE FROM TRUCO WHERE ID = 1");
+    other.consulta.execute();
+    EXPECT_FALSE(bd.existeTruco("1", "1"));
+
+    // Reconnecting ends the reader and starts afresh.
+    bd.conectar();
+    EXPECT_TRUE(bd.existeTruco("1", "2"));
+}
+
 TEST_F(StoreTest, ValuesAreBoundNeverSpliced)
 {
     addGame(bd, 1, "a'; DROP TABLE TRUCO; --");
