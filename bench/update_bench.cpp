@@ -86,9 +86,10 @@ BenchDatabase& database()
     return db;
 }
 
-// Baseline: the same rows, their texts already converted and enciphered, inserted one
-// statement and one commit at a time.
-void BM_BareCheatInserts(benchmark::State& state)
+// The same rows an update stores, their texts already converted and enciphered, inserted one
+// statement and one commit at a time; with `askFirst`, each after the existence question the
+// update asks.
+void bareInserts(benchmark::State& state, bool askFirst)
 {
     BenchDatabase& db = database();
     std::vector<std::string> texts;
@@ -99,6 +100,8 @@ void BM_BareCheatInserts(benchmark::State& state)
         db.emptyCheats();
         state.ResumeTiming();
         for (int i = 0; i < kCheats; ++i) {
+            if (askFirst)
+                benchmark::DoNotOptimize(db.bd->existeTruco(std::to_string(i / 8 + 1), std::to_string(i % 8 + 1)));
             db.bd->consulta.setSql("INSERT INTO TRUCO (ID, JUEGO, PLATAFORMA, TEXTO) VALUES (?, ?, ?, ?)");
             db.bd->consulta.setParams({ std::int64_t { i + 1 }, std::int64_t { i / 8 + 1 },
                 std::int64_t { i % 8 + 1 }, texts[std::size_t(i)] });
@@ -106,6 +109,12 @@ void BM_BareCheatInserts(benchmark::State& state)
         }
     }
     state.SetItemsProcessed(state.iterations() * kCheats);
+}
+
+// Baseline: the bare inserts and commits.
+void BM_BareCheatInserts(benchmark::State& state)
+{
+    bareInserts(state, false);
 }
 
 // Steps 11 and 12 of an update on the same records: fields cut and read, text converted and
@@ -127,27 +136,11 @@ void BM_ApplyCheatRecords(benchmark::State& state)
     state.SetItemsProcessed(state.iterations() * kCheats);
 }
 
-// Not a target: the bare inserts with the existence question asked before each, as the update
-// asks it, to show what the question costs between commits.
+// Not a target: the bare inserts with the existence question asked before each, to show what
+// the question costs between commits.
 void BM_BareInsertsWithExistence(benchmark::State& state)
 {
-    BenchDatabase& db = database();
-    std::vector<std::string> texts;
-    for (int i = 0; i < kCheats; ++i)
-        texts.push_back(db.bd->encriptarCadena(convertirTextoTruco(cheatText(i))));
-    for (auto _ : state) {
-        state.PauseTiming();
-        db.emptyCheats();
-        state.ResumeTiming();
-        for (int i = 0; i < kCheats; ++i) {
-            benchmark::DoNotOptimize(db.bd->existeTruco(std::to_string(i / 8 + 1), std::to_string(i % 8 + 1)));
-            db.bd->consulta.setSql("INSERT INTO TRUCO (ID, JUEGO, PLATAFORMA, TEXTO) VALUES (?, ?, ?, ?)");
-            db.bd->consulta.setParams({ std::int64_t { i + 1 }, std::int64_t { i / 8 + 1 },
-                std::int64_t { i % 8 + 1 }, texts[std::size_t(i)] });
-            db.bd->consulta.execute();
-        }
-    }
-    state.SetItemsProcessed(state.iterations() * kCheats);
+    bareInserts(state, true);
 }
 
 // Not a target: the existence query every cheat record asks, alone, to show where the time of

@@ -35,21 +35,6 @@ namespace quivandra {
 
 namespace {
 
-QLabel* label(QWidget* parent, const char* name, const QString& text, QPoint at, const QFont& font,
-              const QColor& colour = Qt::black)
-{
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
-    l->setFont(font);
-    l->move(at);
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
-    l->adjustSize();
-    return l;
-}
-
 HtmlViewer* htmlViewer(QWidget* parent, const char* name, const QRect& geometry)
 {
     auto* v = new HtmlViewer(parent);
@@ -126,8 +111,8 @@ void TPrincipal::buildHeader()
     image1->setPixmap(artwork::logo(QSize(274, 89)));
     image1->setScaledContents(true);
 
-    label(this, "Label1", QStringLiteral("Versión"), {201, 52}, tahoma(11, true), Qt::white);
-    label(this, "Label11", QStringLiteral("2.1"), {246, 50}, tahoma(13, true), Qt::white);
+    placedLabel(this, QStringLiteral("Label1"), QStringLiteral("Versión"), {201, 52}, tahoma(11, true), Qt::white);
+    placedLabel(this, QStringLiteral("Label11"), QStringLiteral("2.1"), {246, 50}, tahoma(13, true), Qt::white);
 
     auto* label23 = new QLabel(this);
     label23->setObjectName(QStringLiteral("Label23"));

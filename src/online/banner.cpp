@@ -3,7 +3,7 @@
 #include "online/http_client.h"
 #include "online/server_answers.h"
 #include "online/stored_files.h"
-#include "online/time_names.h"
+#include "online/date_stamps.h"
 #include "platform/folders.h"
 #include "store/tbd.h"
 #include "store/text_codec.h"

@@ -5,7 +5,7 @@
 #include "browser/list_tab.h"
 #include "browser/program_values.h"
 #include "online/http_client.h"
-#include "online/time_names.h"
+#include "online/date_stamps.h"
 #include "online/update_procedure.h"
 #include "platform/folders.h"
 #include "platform/registry.h"
@@ -32,24 +32,10 @@ const QColor kVerde(0, 128, 0);
 const QColor kRojo(255, 0, 0);
 const QColor kGranate(128, 0, 0);
 
-void colorear(QLabel* l, const QColor& colour)
-{
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
-}
-
 QLabel* etiqueta(
     QWidget* parent, int number, const QString& text, QPoint at, const QColor& colour = Qt::black)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QStringLiteral("Label%1").arg(number));
-    l->setFont(tahoma(11, true));
-    l->move(at);
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    colorear(l, colour);
-    l->adjustSize();
-    return l;
+    return placedLabel(parent, QStringLiteral("Label%1").arg(number), text, at, tahoma(11, true), colour);
 }
 
 // The rows of a run: step label, status label, top.
@@ -250,7 +236,7 @@ UpdateTab::UpdateTab(Enlaces enlaces, QWidget* parent)
     label13->setWordWrap(true);
     label13->setFont(tahoma(12, false));
     label13->setAttribute(Qt::WA_TranslucentBackground);
-    colorear(label13, kGranate);
+    setTextColour(label13, kGranate);
     m_labels[13] = label13;
 
     connect(&m_enlaces.paginas, &QTabWidget::currentChanged, this, [this] {
@@ -299,7 +285,7 @@ void UpdateTab::estado(int labelNumber, bool listo)
 {
     QLabel* l = m_labels.at(labelNumber);
     l->setText(listo ? QStringLiteral("LISTO") : QStringLiteral("FALLO"));
-    colorear(l, listo ? kVerde : kRojo);
+    setTextColour(l, listo ? kVerde : kRojo);
     l->adjustSize();
     l->show();
 }

@@ -27,18 +27,8 @@ constexpr int kLabel26Right = 776;
 
 QLabel* makeLabel(QWidget* parent, const char* name, const QString& text, QPoint at, const QColor& colour)
 {
-    auto* l = new QLabel(text, parent);
-    l->setObjectName(QString::fromLatin1(name));
     // Game and platform names are shown as they are, never read as markup.
-    l->setTextFormat(Qt::PlainText);
-    l->setFont(tahoma(11, true));
-    l->move(at);
-    l->setAttribute(Qt::WA_TranslucentBackground);
-    QPalette pal = l->palette();
-    pal.setColor(QPalette::WindowText, colour);
-    l->setPalette(pal);
-    l->adjustSize();
-    return l;
+    return placedLabel(parent, QString::fromLatin1(name), text, at, tahoma(11, true), colour);
 }
 
 QToolButton* speedButton(

@@ -1,5 +1,5 @@
 #include "online/banner.h"
-#include "online/time_names.h"
+#include "online/date_stamps.h"
 #include "online/version_notice.h"
 
 #include <gtest/gtest.h>
